@@ -1,0 +1,58 @@
+#include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
+
+#include "core/KivoSDK.h"
+#include "core/tools/KivoSDK_Tool.h"
+#include "core/tools/TraceScrub.h"
+
+using kivo::Json;
+using kivo::OptText;
+
+namespace {
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+    if (from.empty()) return;
+    size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::string::npos) {
+        s.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+std::string traceText(const OptText& tag, const std::string& msg, const OptText& arg, const OptText& mainOrder,
+                      const OptText& subOrder) {
+    Json trace = {{"tag", tag.value_or("")},
+                  {"msg", msg},
+                  {"arg", KivoSDK_Component_Msg_Event_Tool::computeParamStr(arg, subOrder).value_or("")},
+                  {"protocol", kivo::orNull(mainOrder) + "_" + kivo::orNull(subOrder)}};
+    return KivoSDK_Tool::getJsonStrWithDic(trace);
+}
+
+}  // namespace
+
+void KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(const OptText& result, const OptText& mainOrder,
+                                                      const OptText& subOrder, const OptText& arg,
+                                                      const OptText& tag) {
+    std::string msg = computeParamStr(result, subOrder).value_or("");
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10102, traceText(tag, msg, arg, mainOrder, subOrder));
+}
+
+void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& failMsg, const OptText& mainOrder,
+                                                       const OptText& subOrder, const OptText& arg,
+                                                       const OptText& tag) {
+    std::string msg = "core:" + kivo::decimal(code) + ",errorMsg:" + kivo::orNull(failMsg);
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10103, traceText(tag, msg, arg, mainOrder, subOrder));
+}
+
+OptText KivoSDK_Component_Msg_Event_Tool::computeParamStr(const OptText& text, const OptText& subOrder) {
+    OptText out = kivo::scrubForTrace(text);
+    if (subOrder == "componentInfo" && !KivoSDK_Tool::isEmpty(out)) {
+        std::string s = std::move(*out);
+        replaceAll(s, " ", "");
+        replaceAll(s, "status", "s");
+        replaceAll(s, "version", "v");
+        replaceAll(s, "KivoSDK_", "");
+        replaceAll(s, "\"", "");
+        out = std::move(s);
+    }
+    return out;
+}

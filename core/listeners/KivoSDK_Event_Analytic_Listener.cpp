@@ -1,0 +1,23 @@
+#include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
+
+#include "core/KivoNotifications.h"
+
+void KivoSDK_Event_Analytic_Listener::registerKivoSDKEventAnalyticListener(kivo::Object* object) {
+    auto* listener = dynamic_cast<KivoSDK_Event_Analytic_Protocol*>(object);
+    if (!listener) return;
+    kivo::NotificationCenter::defaultCenter().addObserver(
+        object, KivoNotification_KivoSDK_Event_Analytic,
+        [listener](const kivo::Notification& n) { listener->kivosdkEventAnalytic(n); });
+}
+
+void KivoSDK_Event_Analytic_Listener::unregisterKivoSDKEventAnalyticListener(kivo::Object* object) {
+    kivo::NotificationCenter::defaultCenter().removeObserver(object, KivoNotification_KivoSDK_Event_Analytic);
+}
+
+void KivoSDK_Event_Analytic_Listener::sendKivoSDKEventAnalyticNotification(int code, const kivo::OptText& extend) {
+    auto& center = kivo::NotificationCenter::defaultCenter();
+    if (center.observerCount(KivoNotification_KivoSDK_Event_Analytic) == 0) return;
+    center.post(KivoNotification_KivoSDK_Event_Analytic, {},
+                kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
+                               {"KivoSDK_Event_Extend", extend.value_or("")}});
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/tools/Object.h"
+#include "core/tools/Values.h"
+#include "platform/foundation/NotificationCenter.h"
+
+// Observer of the SDK event bus.
+class KivoSDK_Event_Analytic_Protocol : public virtual kivo::Object {
+public:
+    virtual void kivosdkEventAnalytic(const kivo::Notification& notification) = 0;
+};
+
+// The SDK event bus: every step and failure of the SDK as (code, text).
+class KivoSDK_Event_Analytic_Listener {
+public:
+    // Subscribes object when it is a KivoSDK_Event_Analytic_Protocol.
+    static void registerKivoSDKEventAnalyticListener(kivo::Object* object);
+    static void unregisterKivoSDKEventAnalyticListener(kivo::Object* object);
+    // Posts {"KivoSDK_Event_Node": code in decimal, "KivoSDK_Event_Extend": text or ""}.
+    static void sendKivoSDKEventAnalyticNotification(int code, const kivo::OptText& extend);
+};

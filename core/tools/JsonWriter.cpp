@@ -1,0 +1,182 @@
+#include "core/tools/JsonWriter.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kivo {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Appends s escaped; invalid UTF-8 bytes become U+FFFD.
+void appendString(std::string& out, const std::string& s) {
+    out.push_back('"');
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '/': out += "\\/"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                default:
+                    if (c < 0x20) {
+                        out += "\\u00";
+                        out.push_back(kHex[c >> 4]);
+                        out.push_back(kHex[c & 0xF]);
+                    } else {
+                        out.push_back(char(c));
+                    }
+            }
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        }
+        bool valid = len != 0 && i + len <= n;
+        for (size_t k = 1; valid && k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (valid) {
+            valid = !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) && !(len == 4 && cp < 0x10000) &&
+                    cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (valid) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    out.push_back('"');
+}
+
+struct Writer {
+    std::string out;
+    std::string error;
+    bool pretty;
+
+    void indent(int depth) { out.append(size_t(depth) * 2, ' '); }
+
+    bool write(const Json& v, int depth) {
+        switch (v.type()) {
+            case Json::value_t::object:
+                return writeContainer(v, depth, '{', '}', true);
+            case Json::value_t::array:
+                return writeContainer(v, depth, '[', ']', false);
+            case Json::value_t::string:
+                appendString(out, v.get_ref<const std::string&>());
+                return true;
+            case Json::value_t::boolean:
+                out += v.get<bool>() ? "true" : "false";
+                return true;
+            case Json::value_t::null:
+                out += "null";
+                return true;
+            case Json::value_t::number_float:
+                if (!std::isfinite(v.get<double>())) {
+                    error = "Invalid number value (" + std::string(std::isnan(v.get<double>()) ? "NaN" : "infinite") +
+                            ") in JSON write";
+                    return false;
+                }
+                out += writeJsonNumber(v);
+                return true;
+            case Json::value_t::number_integer:
+            case Json::value_t::number_unsigned:
+                out += writeJsonNumber(v);
+                return true;
+            case Json::value_t::binary:
+                error = "Invalid type in JSON write (binary data)";
+                return false;
+            default:
+                error = "Invalid type in JSON write";
+                return false;
+        }
+    }
+
+    bool writeContainer(const Json& v, int depth, char open, char close, bool isObject) {
+        if (depth > 512) {
+            error = "JSON nesting too deep";
+            return false;
+        }
+        out.push_back(open);
+        if (v.empty()) {
+            if (pretty) indent(depth);
+            out.push_back(close);
+            return true;
+        }
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out.push_back(',');
+            first = false;
+            if (pretty) indent(depth + 1);
+            if (isObject) {
+                appendString(out, it.key());
+                out += pretty ? " : " : ":";
+            }
+            if (!write(it.value(), depth + 1)) return false;
+        }
+        if (pretty) indent(depth);
+        out.push_back(close);
+        return true;
+    }
+};
+
+}  // namespace
+
+std::string writeJsonNumber(const Json& number) {
+    char buf[64];
+    std::to_chars_result r{};
+    switch (number.type()) {
+        case Json::value_t::number_integer:
+            r = std::to_chars(buf, buf + sizeof buf, number.get<int64_t>());
+            break;
+        case Json::value_t::number_unsigned:
+            r = std::to_chars(buf, buf + sizeof buf, number.get<uint64_t>());
+            break;
+        case Json::value_t::number_float: {
+            double d = number.get<double>();
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) {
+                r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(d));
+            } else {
+                r = std::to_chars(buf, buf + sizeof buf, d);
+            }
+            break;
+        }
+        default:
+            return "";
+    }
+    return std::string(buf, r.ptr);
+}
+
+std::optional<std::string> writeJson(const Json& value, JsonStyle style, std::string* error) {
+    Writer w;
+    w.pretty = style == JsonStyle::prettyOneLine;
+    w.out.reserve(128);
+    if (!w.write(value, 0)) {
+        if (error) *error = w.error;
+        return std::nullopt;
+    }
+    return std::move(w.out);
+}
+
+}  // namespace kivo

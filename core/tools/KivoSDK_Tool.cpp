@@ -1,0 +1,168 @@
+#include "core/tools/KivoSDK_Tool.h"
+
+#include <mutex>
+
+#include "core/tools/JsonWriter.h"
+#include "platform/foundation/AppEnvironment.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+
+using kivo::Json;
+using kivo::OptText;
+
+namespace {
+
+constexpr size_t kMaxJsonDepth = 512;
+
+bool isBlank(const std::string& s) {
+    for (char c : s) {
+        if (c != ' ' && c != '\t') return false;
+    }
+    return true;
+}
+
+// Outside input may nest deeply enough to exhaust the stack of every recursive walker.
+bool nestingWithinLimit(const std::string& text) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxJsonDepth) return false;
+        } else if (c == '}' || c == ']') {
+            if (depth > 0) --depth;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Json> KivoSDK_Tool::getJsonWithStr(const OptText& text) {
+    if (!text || isBlank(*text)) return Json::object();
+    if (!nestingWithinLimit(*text)) return std::nullopt;
+    Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) return std::nullopt;
+    return parsed;
+}
+
+std::string KivoSDK_Tool::getJsonStrWithDic(const Json& dic) {
+    if (!dic.is_object()) return "";
+    std::string error;
+    auto text = kivo::writeJson(dic, kivo::JsonStyle::prettyOneLine, &error);
+    if (!text) {
+        kivo::Console::log(error);
+        return "";
+    }
+    return std::move(*text);
+}
+
+std::string KivoSDK_Tool::getJsonStrWithDic(const std::optional<Json>& dic) {
+    return dic ? getJsonStrWithDic(*dic) : std::string();
+}
+
+OptText KivoSDK_Tool::getJsonStrWithDicNoOptions(const Json& dic) {
+    if (!dic.is_object()) return std::string();
+    std::string error;
+    auto text = kivo::writeJson(dic, kivo::JsonStyle::compact, &error);
+    if (!text) {
+        kivo::Console::log("JSON 序列化错误: " + error);
+        return std::nullopt;
+    }
+    return text;
+}
+
+OptText KivoSDK_Tool::getJsonStrWithDicNoOptions(const std::optional<Json>& dic) {
+    return dic ? getJsonStrWithDicNoOptions(*dic) : OptText(std::string());
+}
+
+std::string KivoSDK_Tool::getJsonStrWithArray(const Json& array) {
+    if (!array.is_array()) return "";
+    return kivo::writeJson(array, kivo::JsonStyle::compact).value_or("");
+}
+
+std::string KivoSDK_Tool::getJsonStrWithArray(const std::optional<Json>& array) {
+    return array ? getJsonStrWithArray(*array) : std::string();
+}
+
+std::optional<Json> KivoSDK_Tool::getValueFromDicWithDic(const Json& dic, const std::string& key) {
+    if (!dic.is_object()) return std::nullopt;
+    auto it = dic.find(key);
+    if (it == dic.end()) return std::nullopt;
+    return *it;
+}
+
+std::optional<Json> KivoSDK_Tool::getValueFromDicWithDic(const std::optional<Json>& dic, const std::string& key) {
+    return dic ? getValueFromDicWithDic(*dic, key) : std::nullopt;
+}
+
+Json KivoSDK_Tool::isEntiyWithKey(const std::optional<Json>& value) { return value ? *value : Json(""); }
+
+std::string KivoSDK_Tool::isEntiyWithKey(const OptText& value) { return value.value_or(""); }
+
+bool KivoSDK_Tool::isEmpty(const std::string& value) {
+    return isBlank(value);
+}
+
+bool KivoSDK_Tool::isEmpty(const char* value) { return value ? isBlank(value) : true; }
+
+bool KivoSDK_Tool::isEmpty(const OptText& value) { return value ? isBlank(*value) : true; }
+
+bool KivoSDK_Tool::isEmpty(const Json& value) {
+    if (value.is_null()) return true;
+    if (value.is_string()) return isBlank(value.get_ref<const std::string&>());
+    kivo::Console::log("isEmpty error-->-[" + std::string(value.type_name()) +
+                       " stringByTrimmingCharactersInSet:]: unrecognized selector");
+    return true;
+}
+
+bool KivoSDK_Tool::isEmpty(const std::optional<Json>& value) { return value ? isEmpty(*value) : true; }
+
+Json KivoSDK_Tool::getMutDicWithDic(const std::optional<Json>& value) {
+    if (value && value->is_object()) return *value;
+    return Json::object();
+}
+
+std::string KivoSDK_Tool::urlEncodedString(const std::string& text) {
+    static constexpr std::string_view kReserved = "?!@#$^&%*+,:;='\"`<>()[]{}/\\| ";
+    static constexpr char kHexUpper[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (kReserved.find(char(c)) != std::string_view::npos) {
+            out.push_back('%');
+            out.push_back(kHexUpper[c >> 4]);
+            out.push_back(kHexUpper[c & 0xF]);
+        } else {
+            out.push_back(char(c));
+        }
+    }
+    return out;
+}
+
+bool KivoSDK_Tool::isFirstLaunch() {
+    static const bool first = [] {
+        auto& defaults = kivo::UserDefaults::standardUserDefaults();
+        if (defaults.boolForKey("KivoSDKLaunchedBefore")) return false;
+        defaults.setBool(true, "KivoSDKLaunchedBefore");
+        return true;
+    }();
+    return first;
+}
+
+std::optional<Json> KivoSDK_Tool::getPlistDicWithPlistName(const std::string& name) {
+    auto path = kivo::Bundle::pathForResource(name, "plist");
+    if (!path) return std::nullopt;
+    auto dict = kivo::readPropertyListFile(*path);
+    if (!dict || !dict->is_object()) return std::nullopt;
+    return dict;
+}

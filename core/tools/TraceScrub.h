@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/tools/Values.h"
+
+namespace kivo {
+
+// The text that a trace may carry: store receipts and credentials replaced, at any depth of a
+// JSON text and inside JSON texts carried as string values. Every trace of the SDK goes through
+// this one function.
+OptText scrubForTrace(const OptText& text);
+
+inline constexpr const char* kReceiptPlaceholder = "苹果支付-收据字段太多不进入统计";
+inline constexpr const char* kSecretPlaceholder = "******";
+
+}  // namespace kivo

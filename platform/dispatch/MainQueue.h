@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
+#include <thread>
+#include <vector>
+
+namespace kivo {
+
+class MainQueue;
+
+// A repeating main-queue timer; invalidate() stops it from any thread.
+class RepeatingTimer {
+public:
+    void invalidate() { valid_ = false; }
+    bool isValid() const { return valid_; }
+    double interval() const { return interval_; }
+
+private:
+    friend class MainQueue;
+    explicit RepeatingTimer(double interval) : interval_(interval) {}
+    const double interval_;
+    std::atomic<bool> valid_{true};
+};
+
+// The main thread's queue: tasks, delayed tasks and repeating timers, all run on the thread that
+// runs the queue. Time comes from Clock::current().uptime().
+class MainQueue {
+public:
+    using Task = std::function<void()>;
+
+    static MainQueue& shared();
+
+    // Always asynchronous, also from the main thread.
+    void async(Task task);
+    void after(double seconds, Task task);
+    std::shared_ptr<RepeatingTimer> scheduleRepeating(double interval, Task task);
+
+    // The application's run loop: runs tasks on the calling thread until stop().
+    void run();
+    void stop();
+
+    // Runs every task due now (and those they queue for now) on the calling thread; returns how
+    // many ran.
+    size_t runUntilIdle();
+    std::optional<double> nextDueTime() const;
+    size_t pendingCount() const;
+
+    static bool isMainThread();
+    // The thread that counts as main: the thread that started the process unless run() says
+    // otherwise.
+    static void setMainThread(std::thread::id id);
+
+private:
+    struct Item {
+        double due;
+        uint64_t seq;
+        Task task;
+        std::shared_ptr<RepeatingTimer> timer;
+    };
+    struct Later {
+        bool operator()(const Item& a, const Item& b) const {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
+    };
+
+    void push(double due, Task task, std::shared_ptr<RepeatingTimer> timer);
+    bool popDue(double now, Item& out);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::priority_queue<Item, std::vector<Item>, Later> items_;
+    uint64_t seq_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace kivo

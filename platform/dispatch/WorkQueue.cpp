@@ -1,0 +1,63 @@
+#include "platform/dispatch/WorkQueue.h"
+
+#include <algorithm>
+
+namespace kivo {
+
+WorkQueue::WorkQueue(std::string name, unsigned threads)
+    : name_(std::move(name)), threadCount_(std::max(1u, threads)) {}
+
+WorkQueue& WorkQueue::global() {
+    // Process-wide queues are never destroyed: their threads run until the process ends.
+    static WorkQueue* queue = new WorkQueue("global", std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    return *queue;
+}
+
+WorkQueue& WorkQueue::httpCompletion() {
+    static WorkQueue* queue = new WorkQueue("http-completion", 1);
+    return *queue;
+}
+
+void WorkQueue::async(Task task) {
+    if (!task) return;
+    std::lock_guard lock(mutex_);
+    if (!started_) {
+        started_ = true;
+        for (unsigned i = 0; i < threadCount_; ++i) {
+            std::thread t([this] { work(); });
+            threadIds_.push_back(t.get_id());
+            t.detach();
+        }
+    }
+    tasks_.push_back(std::move(task));
+    hasWork_.notify_one();
+}
+
+void WorkQueue::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        hasWork_.wait(lock, [this] { return !tasks_.empty(); });
+        Task task = std::move(tasks_.front());
+        tasks_.pop_front();
+        ++busy_;
+        lock.unlock();
+        task();
+        task = nullptr;
+        lock.lock();
+        --busy_;
+        if (busy_ == 0 && tasks_.empty()) idle_.notify_all();
+    }
+}
+
+void WorkQueue::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return busy_ == 0 && tasks_.empty(); });
+}
+
+bool WorkQueue::isCurrent() const {
+    auto self = std::this_thread::get_id();
+    std::lock_guard lock(const_cast<std::mutex&>(mutex_));
+    return std::find(threadIds_.begin(), threadIds_.end(), self) != threadIds_.end();
+}
+
+}  // namespace kivo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kivo {
+
+// Background threads taking tasks in order: one thread makes a serial queue.
+class WorkQueue {
+public:
+    using Task = std::function<void()>;
+
+    WorkQueue(std::string name, unsigned threads);
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+    // The global worker pool (default priority).
+    static WorkQueue& global();
+    // The serial queue on which backend replies arrive and flows continue.
+    static WorkQueue& httpCompletion();
+
+    void async(Task task);
+    // Blocks until every queued task has finished; for tests and orderly shutdown.
+    void waitUntilIdle();
+    // True on one of this queue's threads.
+    bool isCurrent() const;
+    const std::string& name() const { return name_; }
+
+private:
+    void work();
+
+    const std::string name_;
+    const unsigned threadCount_;
+    std::mutex mutex_;
+    std::condition_variable hasWork_;
+    std::condition_variable idle_;
+    std::deque<Task> tasks_;
+    std::vector<std::thread::id> threadIds_;
+    unsigned busy_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace kivo

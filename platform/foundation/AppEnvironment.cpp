@@ -1,0 +1,138 @@
+#include "platform/foundation/AppEnvironment.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace kivo {
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::string bundle;
+    std::string home;
+    bool infoLoaded = false;
+    Json info = Json::object();
+};
+
+State& state() {
+    static State* s = new State();
+    return *s;
+}
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+void AppEnvironment::configure(const std::string& bundlePath, const std::string& homePath) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.bundle = bundlePath;
+    s.home = homePath;
+    s.infoLoaded = false;
+}
+
+std::string AppEnvironment::executableFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::filesystem::current_path(ec).string();
+    return exe.parent_path().string();
+}
+
+std::string AppEnvironment::defaultHomeFor(const std::string& bundleIdentifier) {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.local/share";
+    } else {
+        base = "/tmp";
+    }
+    return base + "/palisk/" + (bundleIdentifier.empty() ? "app" : bundleIdentifier);
+}
+
+std::string AppEnvironment::bundlePath() {
+    State& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.bundle.empty()) return s.bundle;
+    }
+    std::string folder = executableFolder();
+    std::lock_guard lock(s.mutex);
+    if (s.bundle.empty()) s.bundle = folder;
+    return s.bundle;
+}
+
+std::string AppEnvironment::homePath() {
+    State& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.home.empty()) return s.home;
+    }
+    std::string home = defaultHomeFor(Bundle::bundleIdentifier().value_or(""));
+    std::lock_guard lock(s.mutex);
+    if (s.home.empty()) s.home = home;
+    return s.home;
+}
+
+std::string AppEnvironment::documentsPath() {
+    std::string path = homePath() + "/Documents";
+    makeFolders(path);
+    return path;
+}
+
+std::string AppEnvironment::preferencesPath() {
+    std::string path = homePath() + "/Library/Preferences";
+    makeFolders(path);
+    return path;
+}
+
+std::string AppEnvironment::keychainPath() {
+    std::string path = homePath() + "/Library/Keychain";
+    makeFolders(path, 0700);
+    return path;
+}
+
+std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& ext) {
+    if (!isPlainFileName(name)) return std::nullopt;
+    if (!ext.empty() && !isPlainFileName(ext)) return std::nullopt;
+    std::string path = AppEnvironment::bundlePath() + "/" + name + (ext.empty() ? "" : "." + ext);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    return path;
+}
+
+const Json& Bundle::infoDictionary() {
+    State& s = state();
+    std::string bundle = AppEnvironment::bundlePath();
+    std::lock_guard lock(s.mutex);
+    if (!s.infoLoaded) {
+        auto info = readPropertyListFile(bundle + "/Info.plist");
+        s.info = info && info->is_object() ? std::move(*info) : Json::object();
+        s.infoLoaded = true;
+    }
+    return s.info;
+}
+
+std::optional<std::string> Bundle::bundleIdentifier() {
+    const Json& info = infoDictionary();
+    auto it = info.find("CFBundleIdentifier");
+    if (it == info.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+void Bundle::reload() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.infoLoaded = false;
+}
+
+}  // namespace kivo

@@ -1,0 +1,108 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/foundation/AppEnvironment.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace kivo {
+
+UserDefaults& UserDefaults::standardUserDefaults() {
+    static UserDefaults* defaults = [] {
+        std::string id = Bundle::bundleIdentifier().value_or("palisk");
+        return new UserDefaults(AppEnvironment::preferencesPath() + "/" + id + ".plist");
+    }();
+    return *defaults;
+}
+
+UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {}
+
+void UserDefaults::loadLocked() {
+    if (loaded_) return;
+    loaded_ = true;
+    auto values = readPropertyListFile(path_);
+    if (values && values->is_object()) values_ = std::move(*values);
+}
+
+bool UserDefaults::saveLocked() {
+    auto xml = writeXmlPropertyList(values_);
+    lastWriteOk_ = xml && writeFileAtomically(path_, *xml);
+    return lastWriteOk_;
+}
+
+std::optional<Json> UserDefaults::objectForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    loadLocked();
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return *it;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) {
+    auto v = objectForKey(key);
+    if (!v) return std::nullopt;
+    if (v->is_string()) return v->get<std::string>();
+    if (v->is_number_integer()) return std::to_string(v->get<int64_t>());
+    return std::nullopt;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) {
+    auto v = objectForKey(key);
+    if (!v) return false;
+    if (v->is_boolean()) return v->get<bool>();
+    if (v->is_number()) return v->get<double>() != 0;
+    if (v->is_string()) {
+        const auto& s = v->get_ref<const std::string&>();
+        return s == "YES" || s == "yes" || s == "true" || std::atoi(s.c_str()) != 0;
+    }
+    return false;
+}
+
+int64_t UserDefaults::integerForKey(const std::string& key) {
+    auto v = objectForKey(key);
+    if (!v) return 0;
+    if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+    if (v->is_number_float()) {
+        double d = v->get<double>();
+        return std::isfinite(d) ? static_cast<int64_t>(d) : 0;
+    }
+    if (v->is_number()) return v->get<int64_t>();
+    if (v->is_string()) return std::strtoll(v->get_ref<const std::string&>().c_str(), nullptr, 10);
+    return 0;
+}
+
+double UserDefaults::doubleForKey(const std::string& key) {
+    auto v = objectForKey(key);
+    if (!v) return 0;
+    if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+    if (v->is_number()) return v->get<double>();
+    if (v->is_string()) return std::strtod(v->get_ref<const std::string&>().c_str(), nullptr);
+    return 0;
+}
+
+void UserDefaults::setObject(const Json& value, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    loadLocked();
+    if (value.is_null()) {
+        values_.erase(key);
+    } else {
+        values_[key] = value;
+    }
+    saveLocked();
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    loadLocked();
+    values_.erase(key);
+    saveLocked();
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(mutex_);
+    return lastWriteOk_;
+}
+
+}  // namespace kivo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Json.h"
+
+namespace kivo {
+
+// The standard user defaults: one property-list file under the home's Library/Preferences,
+// named after the bundle identifier, rewritten atomically on every change. Thread-safe.
+// Missing keys read as the platform's defaults: false, 0, 0.0, nothing.
+class UserDefaults {
+public:
+    static UserDefaults& standardUserDefaults();
+
+    explicit UserDefaults(std::string path);
+
+    std::optional<Json> objectForKey(const std::string& key);
+    std::optional<std::string> stringForKey(const std::string& key);
+    bool boolForKey(const std::string& key);
+    int64_t integerForKey(const std::string& key);
+    double doubleForKey(const std::string& key);
+
+    void setObject(const Json& value, const std::string& key);
+    void setBool(bool value, const std::string& key) { setObject(Json(value), key); }
+    void setInteger(int64_t value, const std::string& key) { setObject(Json(value), key); }
+    void setString(const std::string& value, const std::string& key) { setObject(Json(value), key); }
+    void removeObjectForKey(const std::string& key);
+    // Changes are written at once; this only reports whether the last write succeeded.
+    bool synchronize();
+
+    const std::string& path() const { return path_; }
+
+private:
+    void loadLocked();
+    bool saveLocked();
+
+    const std::string path_;
+    std::mutex mutex_;
+    bool loaded_ = false;
+    bool lastWriteOk_ = true;
+    Json values_ = Json::object();
+};
+
+}  // namespace kivo
