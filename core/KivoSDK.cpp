@@ -1,5 +1,8 @@
 #include "core/KivoSDK.h"
 
+#include "core/components/KivoSDK_CommonVersion.h"
+#include "core/components/KivoSDK_ComponentMgr.h"
+#include "core/heartbeat/KivoSDK_AppHeartbeat.h"
 #include "core/listeners/KivoSDK_AppController.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 #include "core/routing/KivoSDK_MsgDispather.h"
@@ -23,7 +26,10 @@ bool KivoSDK::initData(std::shared_ptr<KivoSDK_CommonLib_HandleProtocol> handler
     }
     if (!handler) return false;
 
-    bool result = true;
+    KivoSDK_CommonVersion::ShareInstance().printVersion();
+    // The SDK counts as initialised even when a component failed its check.
+    bool result = KivoSDK_ComponentMgr::registeredComponet();
+    KivoSDK_AppHeartbeat::shareInstance().startTimer();
     KivoSDK_Tool::isFirstLaunch();
     isInit_ = true;
     return result;

@@ -1,6 +1,7 @@
 #include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
 
 #include "core/KivoSDK.h"
+#include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/TraceScrub.h"
 
@@ -32,6 +33,7 @@ std::string traceText(const OptText& tag, const std::string& msg, const OptText&
 void KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(const OptText& result, const OptText& mainOrder,
                                                       const OptText& subOrder, const OptText& arg,
                                                       const OptText& tag) {
+    if (!KivoSDK_Event_Analytic_Listener::hasObservers()) return;
     std::string msg = computeParamStr(result, subOrder).value_or("");
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10102, traceText(tag, msg, arg, mainOrder, subOrder));
 }
@@ -39,6 +41,7 @@ void KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(const OptText& result, con
 void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& failMsg, const OptText& mainOrder,
                                                        const OptText& subOrder, const OptText& arg,
                                                        const OptText& tag) {
+    if (!KivoSDK_Event_Analytic_Listener::hasObservers()) return;
     std::string msg = "core:" + kivo::decimal(code) + ",errorMsg:" + kivo::orNull(failMsg);
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10103, traceText(tag, msg, arg, mainOrder, subOrder));
 }

@@ -3,6 +3,7 @@
 #include "core/KivoSDK.h"
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
 #include "core/bridge/KivoSDK_Unity_MsgCommiter.h"
+#include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 #include "core/tools/JsonWriter.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/TraceScrub.h"
@@ -15,7 +16,7 @@ using kivo::OptText;
 namespace {
 
 [[maybe_unused]] const bool g_entryRegistered =
-    (kivo::registerRequestEntry("KivoSDK_Unity", &KivoSDK_Unity::unityCallFunc), true);
+    (kivo::registerClassMethod("KivoSDK_Unity", "unityCallFunc:", &KivoSDK_Unity::unityCallFunc), true);
 
 // The argument text travels as it is; a container given in its place is passed on as its text.
 OptText argumentText(const Json& request) {
@@ -29,8 +30,10 @@ OptText argumentText(const Json& request) {
 }  // namespace
 
 void KivoSDK_Unity::unityCallFunc(const OptText& request) {
-    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
-        10105, "【Engine_To_SDK_Msg】\n " + kivo::orNull(kivo::scrubForTrace(request)));
+    if (KivoSDK_Event_Analytic_Listener::hasObservers()) {
+        KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
+            10105, "【Engine_To_SDK_Msg】\n " + kivo::orNull(kivo::scrubForTrace(request)));
+    }
 
     auto parsed = KivoSDK_Tool::getJsonWithStr(request);
     if (!parsed) {

@@ -1,6 +1,5 @@
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
 
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,36 +9,46 @@
 namespace kivo {
 namespace {
 
-std::mutex& entriesMutex() {
+std::mutex& tableMutex() {
     static std::mutex m;
     return m;
 }
 
-std::map<std::string, RequestEntry>& entries() {
-    static auto* table = new std::map<std::string, RequestEntry>();
-    return *table;
+std::map<std::string, TextClassMethod>& table() {
+    static auto* t = new std::map<std::string, TextClassMethod>();
+    return *t;
+}
+
+std::string keyOf(const char* className, const char* selector) {
+    return std::string(className ? className : "") + " " + (selector ? selector : "");
 }
 
 }  // namespace
 
-void registerRequestEntry(const char* className, RequestEntry entry) {
-    std::lock_guard lock(entriesMutex());
-    entries()[className] = entry;
+void registerClassMethod(const char* className, const char* selector, TextClassMethod method) {
+    std::lock_guard lock(tableMutex());
+    table()[keyOf(className, selector)] = method;
 }
 
-RequestEntry findRequestEntry(const char* className) {
-    std::lock_guard lock(entriesMutex());
-    auto it = entries().find(className);
-    return it == entries().end() ? nullptr : it->second;
+TextClassMethod findClassMethod(const char* className, const char* selector) {
+    std::lock_guard lock(tableMutex());
+    auto it = table().find(keyOf(className, selector));
+    return it == table().end() ? nullptr : it->second;
 }
 
 }  // namespace kivo
 
+namespace {
+[[maybe_unused]] const bool g_registered =
+    (kivo::registerClassMethod("KivoSDK_Unity_IOSPlugin", "pushMsgWithValue:", &KivoSDK_Unity_IOSPlugin::pushMsgWithValue),
+     true);
+}  // namespace
+
 void KivoSDK_Unity_IOSPlugin::pushMsgWithValue(const kivo::OptText& value) {
-    kivo::RequestEntry entry = kivo::findRequestEntry("KivoSDK_Unity");
-    if (!entry) {
+    kivo::TextClassMethod parser = kivo::findClassMethod("KivoSDK_Unity", "unityCallFunc:");
+    if (!parser) {
         kivo::Console::log("KivoSDK_IOSPlugin Fail");
         return;
     }
-    entry(value);
+    parser(value);
 }

@@ -9,8 +9,9 @@ public:
 };
 
 namespace kivo {
-// Entry points that are found by class name at run time, as the plugin finds its parser.
-using RequestEntry = void (*)(const OptText&);
-void registerRequestEntry(const char* className, RequestEntry entry);
-RequestEntry findRequestEntry(const char* className);
+// Class operations taking one text that are found by class and selector name at run time, as the
+// engine's plugin finds its entry and the entry finds its parser.
+using TextClassMethod = void (*)(const OptText&);
+void registerClassMethod(const char* className, const char* selector, TextClassMethod method);
+TextClassMethod findClassMethod(const char* className, const char* selector);
 }  // namespace kivo

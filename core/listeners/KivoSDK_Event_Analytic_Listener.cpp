@@ -15,9 +15,11 @@ void KivoSDK_Event_Analytic_Listener::unregisterKivoSDKEventAnalyticListener(kiv
 }
 
 void KivoSDK_Event_Analytic_Listener::sendKivoSDKEventAnalyticNotification(int code, const kivo::OptText& extend) {
-    auto& center = kivo::NotificationCenter::defaultCenter();
-    if (center.observerCount(KivoNotification_KivoSDK_Event_Analytic) == 0) return;
-    center.post(KivoNotification_KivoSDK_Event_Analytic, {},
+    kivo::NotificationCenter::defaultCenter().post(KivoNotification_KivoSDK_Event_Analytic, {},
                 kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
                                {"KivoSDK_Event_Extend", extend.value_or("")}});
+}
+
+bool KivoSDK_Event_Analytic_Listener::hasObservers() {
+    return kivo::NotificationCenter::defaultCenter().observerCount(KivoNotification_KivoSDK_Event_Analytic) != 0;
 }

@@ -18,4 +18,6 @@ public:
     static void unregisterKivoSDKEventAnalyticListener(kivo::Object* object);
     // Posts {"KivoSDK_Event_Node": code in decimal, "KivoSDK_Event_Extend": text or ""}.
     static void sendKivoSDKEventAnalyticNotification(int code, const kivo::OptText& extend);
+    // Whether anybody observes the bus: an event nobody observes need not be written.
+    static bool hasObservers();
 };

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <queue>
 #include <thread>
 #include <vector>
 
@@ -47,8 +46,10 @@ public:
     void stop();
 
     // Runs every task due now (and those they queue for now) on the calling thread; returns how
-    // many ran.
+    // many ran. A repeating timer fires at most once per call, and beats it fell behind on are
+    // skipped rather than fired in a burst.
     size_t runUntilIdle();
+    // Invalidated timers count for neither.
     std::optional<double> nextDueTime() const;
     size_t pendingCount() const;
 
@@ -72,10 +73,12 @@ private:
 
     void push(double due, Task task, std::shared_ptr<RepeatingTimer> timer);
     bool popDue(double now, Item& out);
+    void dropInvalidTopLocked() const;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::priority_queue<Item, std::vector<Item>, Later> items_;
+    // A heap ordered by Later; mutable so the const queries can drop invalidated timers on top.
+    mutable std::vector<Item> items_;
     uint64_t seq_ = 0;
     bool stopped_ = false;
 };

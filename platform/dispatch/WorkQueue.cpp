@@ -7,9 +7,26 @@ namespace kivo {
 WorkQueue::WorkQueue(std::string name, unsigned threads)
     : name_(std::move(name)), threadCount_(std::max(1u, threads)) {}
 
+WorkQueue::~WorkQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    hasWork_.notify_all();
+    for (auto& t : threads_) {
+        // A task that destroys its own queue cannot wait for itself.
+        if (t.get_id() == std::this_thread::get_id()) {
+            t.detach();
+        } else {
+            t.join();
+        }
+    }
+}
+
 WorkQueue& WorkQueue::global() {
     // Process-wide queues are never destroyed: their threads run until the process ends.
-    static WorkQueue* queue = new WorkQueue("global", std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    static WorkQueue* queue =
+        new WorkQueue("global", std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
     return *queue;
 }
 
@@ -23,11 +40,7 @@ void WorkQueue::async(Task task) {
     std::lock_guard lock(mutex_);
     if (!started_) {
         started_ = true;
-        for (unsigned i = 0; i < threadCount_; ++i) {
-            std::thread t([this] { work(); });
-            threadIds_.push_back(t.get_id());
-            t.detach();
-        }
+        for (unsigned i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { work(); });
     }
     tasks_.push_back(std::move(task));
     hasWork_.notify_one();
@@ -36,7 +49,8 @@ void WorkQueue::async(Task task) {
 void WorkQueue::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        hasWork_.wait(lock, [this] { return !tasks_.empty(); });
+        hasWork_.wait(lock, [this] { return !tasks_.empty() || stopping_; });
+        if (tasks_.empty()) return;
         Task task = std::move(tasks_.front());
         tasks_.pop_front();
         ++busy_;
@@ -56,8 +70,9 @@ void WorkQueue::waitUntilIdle() {
 
 bool WorkQueue::isCurrent() const {
     auto self = std::this_thread::get_id();
-    std::lock_guard lock(const_cast<std::mutex&>(mutex_));
-    return std::find(threadIds_.begin(), threadIds_.end(), self) != threadIds_.end();
+    std::lock_guard lock(mutex_);
+    return std::any_of(threads_.begin(), threads_.end(),
+                       [&](const std::thread& t) { return t.get_id() == self; });
 }
 
 }  // namespace kivo

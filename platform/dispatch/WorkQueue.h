@@ -16,6 +16,8 @@ public:
     using Task = std::function<void()>;
 
     WorkQueue(std::string name, unsigned threads);
+    // Runs the tasks still queued, then joins the threads.
+    ~WorkQueue();
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;
 
@@ -36,13 +38,14 @@ private:
 
     const std::string name_;
     const unsigned threadCount_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable hasWork_;
     std::condition_variable idle_;
     std::deque<Task> tasks_;
-    std::vector<std::thread::id> threadIds_;
+    std::vector<std::thread> threads_;
     unsigned busy_ = 0;
     bool started_ = false;
+    bool stopping_ = false;
 };
 
 }  // namespace kivo

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
@@ -17,7 +19,9 @@ struct State {
     std::string bundle;
     std::string home;
     bool infoLoaded = false;
-    Json info = Json::object();
+    // infoDictionary() hands out references, so a reload adds a dictionary and never replaces
+    // one another thread may be reading.
+    std::vector<std::unique_ptr<const Json>> infos;
 };
 
 State& state() {
@@ -116,10 +120,11 @@ const Json& Bundle::infoDictionary() {
     std::lock_guard lock(s.mutex);
     if (!s.infoLoaded) {
         auto info = readPropertyListFile(bundle + "/Info.plist");
-        s.info = info && info->is_object() ? std::move(*info) : Json::object();
+        s.infos.push_back(
+            std::make_unique<const Json>(info && info->is_object() ? std::move(*info) : Json::object()));
         s.infoLoaded = true;
     }
-    return s.info;
+    return *s.infos.back();
 }
 
 std::optional<std::string> Bundle::bundleIdentifier() {

@@ -7,15 +7,18 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace kivo {
 
 bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    const std::string tmp = path + ".tmp" + std::to_string(rng() % 1000000000);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    // The temporary name is bounded, so a path whose own name is near the length limit still
+    // gets one; mkostemp picks a name no other writer holds.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmp = folder + "/." + base.substr(0, 64) + ".tmp.XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     const char* p = contents.data();
     size_t left = contents.size();
@@ -39,6 +42,9 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, mod
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {
+    // A folder opens as a stream and reads as "", which is not its contents.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream out;

@@ -12,6 +12,8 @@ std::optional<std::string> Notification::text(const std::string& key) const {
     const std::any* v = value(key);
     if (!v) return std::nullopt;
     if (auto s = std::any_cast<std::string>(v)) return *s;
+    // A literal in a user-info initialiser is stored as const char*.
+    if (auto s = std::any_cast<const char*>(v); s && *s) return std::string(*s);
     return std::nullopt;
 }
 
@@ -48,9 +50,13 @@ void NotificationCenter::removeIf(const std::string* name, Observer observer) {
     }
 }
 
-void NotificationCenter::removeObserver(Observer observer) { removeIf(nullptr, observer); }
+void NotificationCenter::removeObserver(Observer observer) {
+    removeIf(nullptr, observer);
+}
 
-void NotificationCenter::removeObserver(Observer observer, const std::string& name) { removeIf(&name, observer); }
+void NotificationCenter::removeObserver(Observer observer, const std::string& name) {
+    removeIf(&name, observer);
+}
 
 void NotificationCenter::post(const Notification& notification) {
     std::shared_ptr<const EntryList> snapshot;

@@ -1,13 +1,28 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace kivo {
+namespace {
+
+// strtod follows the user's locale; stored texts use the C form.
+double parseDouble(const std::string& s) {
+    const char* p = s.c_str();
+    while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
+    if (*p == '+') ++p;
+    double d = 0;
+    auto [end, ec] = std::from_chars(p, s.c_str() + s.size(), d);
+    return ec == std::errc() ? d : 0;
+}
+
+}  // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults() {
     static UserDefaults* defaults = [] {
@@ -65,8 +80,12 @@ int64_t UserDefaults::integerForKey(const std::string& key) {
     if (!v) return 0;
     if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
     if (v->is_number_float()) {
+        // Casting a double outside the integer range is undefined; clamp first.
         double d = v->get<double>();
-        return std::isfinite(d) ? static_cast<int64_t>(d) : 0;
+        if (!std::isfinite(d)) return 0;
+        if (d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+        if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(d);
     }
     if (v->is_number()) return v->get<int64_t>();
     if (v->is_string()) return std::strtoll(v->get_ref<const std::string&>().c_str(), nullptr, 10);
@@ -78,7 +97,7 @@ double UserDefaults::doubleForKey(const std::string& key) {
     if (!v) return 0;
     if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
     if (v->is_number()) return v->get<double>();
-    if (v->is_string()) return std::strtod(v->get_ref<const std::string&>().c_str(), nullptr);
+    if (v->is_string()) return parseDouble(v->get_ref<const std::string&>());
     return 0;
 }
 

@@ -1,1 +1,323 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/AppEnvironment.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace kivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A fresh folder per test, so tests sharing one process do not see each other's files.
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = test::homeDir() + "/" + info->test_suite_name() + "." + info->name();
+        ASSERT_TRUE(makeFolders(folder));
+    }
+    std::string folder;
+};
+
+using UserDefaultsTest = StorageTest;
+
+TEST_F(UserDefaultsTest, TypedReadsConvertAndMissingKeysReadAsDefaults) {
+    UserDefaults defaults(folder + "/d.plist");
+    defaults.setBool(true, "bool");
+    defaults.setInteger(42, "int");
+    defaults.setInteger(-7, "negative");
+    defaults.setObject(Json(2.5), "real");
+    defaults.setObject(Json(1e300), "hugeReal");
+    defaults.setString("hello", "text");
+    defaults.setString("12", "intText");
+    defaults.setString("3.75", "realText");
+    defaults.setString("YES", "yes");
+    defaults.setString("", "empty");
+    defaults.setObject(Json::array({1}), "array");
+
+    struct Case {
+        const char* key;
+        bool wantBool;
+        int64_t wantInt;
+        double wantDouble;
+    };
+    const Case cases[] = {
+        {"missing", false, 0, 0.0},  {"bool", true, 1, 1.0},
+        {"int", true, 42, 42.0},     {"negative", true, -7, -7.0},
+        {"real", true, 2, 2.5},      {"hugeReal", true, std::numeric_limits<int64_t>::max(), 1e300},
+        {"text", false, 0, 0.0},     {"intText", true, 12, 12.0},
+        {"realText", true, 3, 3.75}, {"yes", true, 0, 0.0},
+        {"empty", false, 0, 0.0},    {"array", false, 0, 0.0},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.key);
+        EXPECT_EQ(defaults.boolForKey(tc.key), tc.wantBool);
+        EXPECT_EQ(defaults.integerForKey(tc.key), tc.wantInt);
+        EXPECT_DOUBLE_EQ(defaults.doubleForKey(tc.key), tc.wantDouble);
+    }
+
+    EXPECT_EQ(defaults.stringForKey("missing"), std::nullopt);
+    EXPECT_EQ(defaults.stringForKey("empty"), "") << "the empty text is not nothing";
+    EXPECT_EQ(defaults.stringForKey("text"), "hello");
+    EXPECT_EQ(defaults.stringForKey("int"), "42");
+    EXPECT_EQ(defaults.objectForKey("missing"), std::nullopt);
+    EXPECT_EQ(defaults.objectForKey("array"), Json::array({1}));
+    EXPECT_TRUE(defaults.synchronize());
+}
+
+TEST_F(UserDefaultsTest, ValuesSurviveInARealPropertyListFile) {
+    const std::string path = folder + "/d.plist";
+    const Json nested = {{"list", {1, "two", 3.5}}, {"flag", false}};
+    {
+        UserDefaults defaults(path);
+        defaults.setInteger(5, "argc");
+        defaults.setString("0x7ffd1234", "argv");
+        defaults.setObject(nested, "nested");
+        defaults.setBool(true, "gone");
+        defaults.removeObjectForKey("gone");
+        defaults.setInteger(1, "nulled");
+        defaults.setObject(Json(), "nulled");  // the null value removes the key
+    }
+    const Json want = {{"argc", 5}, {"argv", "0x7ffd1234"}, {"nested", nested}};
+    EXPECT_EQ(readPropertyListFile(path), want);
+
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.integerForKey("argc"), 5);
+    EXPECT_EQ(reopened.stringForKey("argv"), "0x7ffd1234");
+    EXPECT_EQ(reopened.objectForKey("nested"), nested);
+    EXPECT_EQ(reopened.objectForKey("gone"), std::nullopt);
+    EXPECT_EQ(reopened.objectForKey("nulled"), std::nullopt);
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"d.plist"});
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritesLeaveOneValidFileWithEveryKey) {
+    const std::string path = folder + "/d.plist";
+    UserDefaults defaults(path);
+    constexpr int kThreads = 4, kKeys = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kKeys; ++k) {
+                defaults.setInteger(t * 1000 + k, "k" + std::to_string(t) + "_" + std::to_string(k));
+                (void)defaults.integerForKey("k0_0");
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+
+    auto onDisk = readPropertyListFile(path);
+    ASSERT_TRUE(onDisk && onDisk->is_object());
+    EXPECT_EQ(onDisk->size(), size_t(kThreads * kKeys));
+    EXPECT_EQ((*onDisk)["k3_24"], 3024);
+    EXPECT_EQ(UserDefaults(path).integerForKey("k2_7"), 2007);
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"d.plist"}) << "no temporary files left";
+}
+
+TEST_F(UserDefaultsTest, FailedWriteIsReportedAndTheValueStillReads) {
+    UserDefaults defaults(folder + "/no-such-folder/d.plist");
+    defaults.setInteger(3, "n");
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(defaults.integerForKey("n"), 3);
+}
+
+TEST_F(UserDefaultsTest, StandardDefaultsLiveUnderPreferences) {
+    EXPECT_EQ(fs::path(UserDefaults::standardUserDefaults().path()).parent_path(),
+              fs::path(test::homeDir()) / "Library" / "Preferences");
+}
+
+TEST(PropertyListTest, RoundTripsNestedValuesThroughXmlAndBinary) {
+    const Json value = {
+        {"dict", {{"inner", {{"deep", "yes"}}}, {"empty", Json::object()}}},
+        {"array", {1, -2, "three", Json::array()}},
+        {"negative", -9223372036854775807LL - 1},
+        {"max", 9223372036854775807LL},
+        {"real", 0.1},
+        {"wholeReal", 3.0},
+        {"true", true},
+        {"false", false},
+        {"text", "<&> \"quoted\""},
+        {"unicode", "参数格式有误 ✓ Ünï"},
+        {"<key&>", ""},
+    };
+    struct Case {
+        const char* label;
+        std::function<std::optional<std::string>(const Json&)> write;
+    };
+    const Case cases[] = {{"xml", writeXmlPropertyList}, {"binary", writeBinaryPropertyList}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.label);
+        auto bytes = tc.write(value);
+        ASSERT_TRUE(bytes);
+        auto back = parsePropertyList(*bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, value);
+        // Equality lets 3 equal 3.0; the kinds must survive too.
+        EXPECT_TRUE((*back)["wholeReal"].is_number_float());
+        EXPECT_EQ((*back)["negative"].dump(), "-9223372036854775808");
+        EXPECT_TRUE((*back)["false"].is_boolean());
+    }
+}
+
+std::string bigEndian64(uint64_t v) {
+    std::string s(8, '\0');
+    for (int i = 7; i >= 0; --i, v >>= 8) s[i] = static_cast<char>(v & 0xff);
+    return s;
+}
+
+TEST(PropertyListTest, ParsesBinaryAndXmlAndRefusesGarbage) {
+    // {"a": 1} written out by hand: dict, key, integer, offset table, trailer.
+    std::string binary = std::string(
+                             "bplist00\xD1\x01\x02\x51"
+                             "a\x10\x01\x08\x0B\x0D",
+                             18) +
+                         std::string(6, '\0') + "\x01\x01" + bigEndian64(3) + bigEndian64(0) +
+                         bigEndian64(15);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::optional<Json> want;
+    };
+    const std::vector<Case> cases = {
+        {"binary", binary, Json{{"a", 1}}},
+        {"truncated binary", binary.substr(0, 20), std::nullopt},
+        {"xml data and date",
+         "<plist><dict><key>d</key><data>AQID</data><key>t</key><date>2001-01-01T00:00:10Z</date></dict></"
+         "plist>",
+         Json{{"d", Json::binary({1, 2, 3})}, {"t", 978307210.0}}},
+        {"xml negative integer", "<plist><integer>-3</integer></plist>", Json(-3)},
+        {"unclosed xml", "<plist><dict><key>a</key>", std::nullopt},
+        {"garbage", "hello", std::nullopt},
+        {"json", "{\"a\":1}", std::nullopt},
+        {"nul bytes", std::string("\0\0\0", 3), std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.label);
+        EXPECT_EQ(parsePropertyList(tc.bytes), tc.want);
+    }
+    EXPECT_EQ(readPropertyListFile(test::homeDir() + "/none.plist"), std::nullopt);
+    EXPECT_EQ(readPropertyListFile(test::homeDir()), std::nullopt) << "a folder";
+}
+
+using AtomicFileTest = StorageTest;
+
+TEST_F(AtomicFileTest, ReplacesTheFileWithTheGivenModeAndNoTemporaryLeft) {
+    const std::string path = folder + "/f";
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    ASSERT_TRUE(writeFileAtomically(path, std::string("new\0bytes", 9), 0600));
+    EXPECT_EQ(readWholeFile(path), std::string("new\0bytes", 9));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string longName = folder + "/" + std::string(250, 'n');
+    EXPECT_TRUE(writeFileAtomically(longName, "x")) << "a name near the length limit";
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"f", std::string(250, 'n')}));
+}
+
+TEST_F(AtomicFileTest, FailedWriteLeavesThePathAsItWas) {
+    struct Case {
+        const char* label;
+        std::string path;
+        std::function<bool()> setUp;  // false when the case cannot be staged here
+        std::function<void()> check;
+    };
+    const std::string roFolder = folder + "/readonly";
+    const std::string dir = folder + "/dir";
+    const std::vector<Case> cases = {
+        {"folder not writable", roFolder + "/f",
+         [&] {
+             makeFolders(roFolder);
+             writeFileAtomically(roFolder + "/f", "old");
+             ::chmod(roFolder.c_str(), 0555);
+             return ::access(roFolder.c_str(), W_OK) != 0;  // root writes anyway
+         },
+         [&] {
+             EXPECT_EQ(readWholeFile(roFolder + "/f"), "old");
+             EXPECT_EQ(entriesOf(roFolder), std::vector<std::string>{"f"});
+             ::chmod(roFolder.c_str(), 0755);
+         }},
+        {"path is a folder", dir,
+         [&] {
+             makeFolders(dir);
+             return writeFileAtomically(dir + "/inside", "kept");
+         },
+         [&] {
+             EXPECT_TRUE(fs::is_directory(dir));
+             EXPECT_EQ(readWholeFile(dir + "/inside"), "kept");
+         }},
+        {"folder missing", folder + "/missing/f", [] { return true; },
+         [&] { EXPECT_FALSE(fs::exists(folder + "/missing")); }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.label);
+        if (!tc.setUp()) {
+            ::chmod(roFolder.c_str(), 0755);
+            std::cout << "skipped: " << tc.label << "\n";
+            continue;
+        }
+        EXPECT_FALSE(writeFileAtomically(tc.path, "new"));
+        tc.check();
+    }
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"dir", "readonly"})) << "no temporary files left";
+}
+
+TEST(BundleTest, FindsPlainResourceNamesOnly) {
+    test::writeBundleFile("Icon.png", "png");
+    test::writeBundleFile("Frameworks/UnityFramework.framework/UnityFramework", "so");
+    writeFileAtomically(fs::path(test::bundleDir()).parent_path().string() + "/escape.txt", "outside");
+
+    struct Case {
+        const char* name;
+        const char* ext;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Icon", "png", true},
+        {"Icon.png", "", true},
+        {"Icon", "jpg", false},
+        {"../escape", "txt", false},
+        {"..", "", false},
+        {".", "", false},
+        {"Frameworks/UnityFramework.framework/UnityFramework", "", false},
+        {"a/b", "", false},
+        {"Frameworks", "", false},
+        {"Icon", "../png", false},
+        {"", "", false},
+        {"", "png", false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::string(tc.name) + " / " + tc.ext);
+        auto path = Bundle::pathForResource(tc.name, tc.ext);
+        EXPECT_EQ(path.has_value(), tc.found);
+        if (path) {
+            EXPECT_EQ(*path, test::bundleDir() + "/Icon.png");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kivo

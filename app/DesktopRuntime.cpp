@@ -1,0 +1,147 @@
+#include "app/DesktopRuntime.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "app/KivoSDK_UnityFramework.h"
+#include "app/KivoSDK_Unity_AppController.h"
+#include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
+#include "core/tools/ClassRegistry.h"
+#include "engine/UnityFrameworkABI.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/AppEnvironment.h"
+#include "platform/foundation/Console.h"
+#include "platform/uikit/LifecycleDriver.h"
+
+namespace kivo {
+namespace {
+
+struct Runtime {
+    std::unique_ptr<LifecycleDriver> driver;
+    bool terminated = false;  // main thread only
+    std::atomic<int> exitCode{0};
+};
+
+Runtime& runtime() {
+    static Runtime* r = new Runtime();
+    return *r;
+}
+
+// Resignation, background and termination, as far as the application has not been through them.
+void endApplication(int code) {
+    Runtime& r = runtime();
+    if (r.terminated) return;
+    r.terminated = true;
+    r.exitCode = code;
+    if (r.driver) {
+        auto& app = UIApplication::sharedApplication();
+        if (app.applicationState() == UIApplicationState::Active) r.driver->resignActive();
+        if (app.applicationState() != UIApplicationState::Background) r.driver->enterBackground();
+        r.driver->terminate();
+    }
+    MainQueue::shared().stop();
+}
+
+void appEvent(const std::string& event) {
+    Runtime& r = runtime();
+    if (!r.driver || r.terminated) return;
+    if (event == "resign") {
+        r.driver->resignActive();
+    } else if (event == "background") {
+        r.driver->enterBackground();
+    } else if (event == "foreground") {
+        r.driver->enterForeground();
+    } else if (event == "active") {
+        r.driver->becomeActive();
+    } else if (event == "terminate") {
+        endApplication(0);
+    } else {
+        Console::log("palisk: unknown application event " + event);
+    }
+}
+
+int hostCallClassMethod(void*, const char* className, const char* selector, const char* text) {
+    TextClassMethod method = findClassMethod(className, selector);
+    if (!method) return 0;
+    method(text ? OptText(text) : OptText());
+    return 1;
+}
+
+void hostRunOnMain(void*, void (*fn)(void*), void* arg) {
+    if (fn) MainQueue::shared().async([fn, arg] { fn(arg); });
+}
+
+void hostAppEvent(void*, const char* event) {
+    std::string e = event ? event : "";
+    MainQueue::shared().async([e] { appEvent(e); });
+}
+
+void hostOpenUrl(void*, const char* url) {
+    std::string u = url ? url : "";
+    MainQueue::shared().async([u] {
+        if (runtime().driver && !runtime().terminated) runtime().driver->openURL(u);
+    });
+}
+
+void hostQuit(void*, int code) {
+    MainQueue::shared().async([code] { endApplication(code); });
+}
+
+void hostLog(void*, const char* line) { Console::log(line ? line : ""); }
+
+const PaliskHostServices kHostServices = {PALISK_ENGINE_ABI_VERSION, nullptr, hostCallClassMethod, hostRunOnMain,
+                                          hostAppEvent, hostOpenUrl, hostQuit, hostLog};
+
+// Termination signals are taken by one thread and turned into an orderly end on the main thread.
+void watchSignals(sigset_t set) {
+    std::thread([set] {
+        int sig = 0;
+        while (sigwait(&set, &sig) == 0) {
+            MainQueue::shared().async([] { endApplication(0); });
+        }
+    }).detach();
+}
+
+}  // namespace
+
+void exitApplication(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+int runApplication(int argc, char** argv, const std::string& delegateClassName) {
+    // Blocked before any thread starts, so that only the watcher receives them.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    watchSignals(set);
+
+    MainQueue::setMainThread(std::this_thread::get_id());
+    auto delegate = ClassRegistry::shared().createAs<UIApplicationDelegate>(delegateClassName);
+    if (!delegate) {
+        Console::log("palisk: no application delegate class " + delegateClassName);
+        return 1;
+    }
+    KivoSDK_Unity_AppController::setProcessArguments(argc, argv);
+    KivoSDK_UnityFramework::setHostServices(&kHostServices);
+    runtime().driver = std::make_unique<LifecycleDriver>(delegate);
+
+    MainQueue::shared().async([] {
+        runtime().driver->launch();
+        runtime().driver->becomeActive();
+    });
+    MainQueue::shared().run();
+    return runtime().exitCode;
+}
+
+}  // namespace kivo

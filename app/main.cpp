@@ -1,0 +1,49 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/DesktopRuntime.h"
+#include "platform/foundation/AppEnvironment.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+void usage() { std::fprintf(stderr, "usage: palisk [--bundle DIR] [--home DIR]\n"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    struct {
+        std::string bundlePath;  // empty: the folder holding the executable
+        std::string homePath;    // empty: a folder per bundle identifier under the user's data folder
+    } options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if ((arg == "--bundle" || arg == "--home") && i + 1 < argc) {
+            (arg == "--bundle" ? options.bundlePath : options.homePath) = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    std::string bundle = options.bundlePath.empty() ? kivo::AppEnvironment::executableFolder() : options.bundlePath;
+    kivo::AppEnvironment::configure(bundle, options.homePath);
+    if (options.homePath.empty()) {
+        kivo::AppEnvironment::configure(
+            bundle, kivo::AppEnvironment::defaultHomeFor(kivo::Bundle::bundleIdentifier().value_or("palisk")));
+    }
+
+    auto& defaults = kivo::UserDefaults::standardUserDefaults();
+    defaults.setInteger(argc, "argc");
+    defaults.synchronize();
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<void*>(argv));
+    defaults.setString(address, "argv");
+    defaults.synchronize();
+
+    int code = kivo::runApplication(argc, argv, "KivoSDK_Unity_AppController");
+    kivo::exitApplication(code);
+}

@@ -1,0 +1,39 @@
+#include "core/components/KivoSDK_ComponentBase.h"
+
+#include "core/components/KivoSDK_ComponentMgr.h"
+
+std::shared_ptr<KivoSDK_ComponentVersion> KivoSDK_ComponentBase::getComponentVersion() {
+    {
+        std::lock_guard lock(versionMutex_);
+        if (componentVersion_) return componentVersion_;
+    }
+    auto built = b_initVersion();
+    if (built) built->printVersion();
+    std::lock_guard lock(versionMutex_);
+    if (!componentVersion_) componentVersion_ = std::move(built);
+    return componentVersion_;
+}
+
+bool KivoSDK_ComponentBase::comAdapterDependenceLibVersion(const Requirements& requirements,
+                                                           const kivo::OptText& componentName) {
+    for (const auto& [tag, required] : requirements) {
+        std::vector<int32_t> parts;
+        size_t start = 0;
+        while (parts.size() < 4) {
+            size_t point = required.find('.', start);
+            parts.push_back(KivoSDK_Common_BasicVersion::partValue(required.substr(start, point - start)));
+            if (point == std::string::npos) break;
+            start = point + 1;
+        }
+        // A version text of fewer than four parts fails without a report of its own.
+        if (parts.size() < 4) return false;
+
+        auto installed = KivoSDK_ComponentMgr::getComponentVersionWithComponentTag(tag);
+        if (!installed) return false;
+        if (!installed->judgeVersionIsEnoughWithMajorV(parts[0], parts[1], parts[2], parts[3],
+                                                       componentName)) {
+            return false;
+        }
+    }
+    return true;
+}

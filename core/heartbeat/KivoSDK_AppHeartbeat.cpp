@@ -1,0 +1,50 @@
+#include "core/heartbeat/KivoSDK_AppHeartbeat.h"
+
+#include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
+#include "core/listeners/KivoSDK_Common_Listener.h"
+
+KivoSDK_AppHeartbeat& KivoSDK_AppHeartbeat::shareInstance() {
+    static KivoSDK_AppHeartbeat* heartbeat = [] {
+        auto* h = new KivoSDK_AppHeartbeat();
+        KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(h);
+        return h;
+    }();
+    return *heartbeat;
+}
+
+void KivoSDK_AppHeartbeat::startTimer() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!timer_)
+            timer_ = kivo::MainQueue::shared().scheduleRepeating(kInterval, [this] { timerFired(); });
+        timeIsRunning_ = true;
+    }
+    // The immediate beat leaves the 5-second schedule where it is.
+    timerFired();
+}
+
+void KivoSDK_AppHeartbeat::timerFired() {
+    KivoSDK_Common_Listener::sendCommonAppHearbeat("");
+}
+
+void KivoSDK_AppHeartbeat::didEnterBackground(const kivo::Notification&) {
+    std::lock_guard lock(mutex_);
+    if (!timer_) return;
+    timeIsRunning_ = false;
+    timer_->invalidate();
+    timer_.reset();
+}
+
+void KivoSDK_AppHeartbeat::didBecomeActive(const kivo::Notification&) {
+    bool running;
+    {
+        std::lock_guard lock(mutex_);
+        running = timeIsRunning_;
+    }
+    if (!running) startTimer();
+}
+
+bool KivoSDK_AppHeartbeat::o_timeIsRunning() const {
+    std::lock_guard lock(mutex_);
+    return timeIsRunning_;
+}

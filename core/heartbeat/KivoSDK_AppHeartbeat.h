@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "core/listeners/KivoSDK_AppLifeCycle_Protocol.h"
+#include "platform/dispatch/MainQueue.h"
+
+// Posts KivoNotification_Common_AppHearbeat every 5 seconds while the application is in the
+// foreground, for components with periodic work.
+class KivoSDK_AppHeartbeat : public KivoSDK_AppLifeCycle_Protocol::DidBecomeActive,
+                             public KivoSDK_AppLifeCycle_Protocol::DidEnterBackground {
+public:
+    static constexpr double kInterval = 5.0;
+
+    // Subscribes to activation and background at creation.
+    static KivoSDK_AppHeartbeat& shareInstance();
+
+    // Starts the 5-second timer unless it runs, and beats once at once.
+    void startTimer();
+    // One beat.
+    void timerFired();
+
+    void didBecomeActive(const kivo::Notification& notification) override;
+    void didEnterBackground(const kivo::Notification& notification) override;
+
+    bool o_timeIsRunning() const;
+
+private:
+    KivoSDK_AppHeartbeat() = default;
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<kivo::RepeatingTimer> timer_;
+    bool timeIsRunning_ = false;
+};

@@ -1,0 +1,226 @@
+#include "platform/security/Keychain.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/foundation/AppEnvironment.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace kivo {
+namespace {
+
+struct Installed {
+    std::mutex mutex;
+    std::shared_ptr<Keychain> current;
+    // shared() hands out references, so a replaced keychain is kept.
+    std::vector<std::shared_ptr<Keychain>> retired;
+};
+
+Installed& installed() {
+    static Installed* s = new Installed();
+    return *s;
+}
+
+constexpr const char* kItemSuffix = ".item";
+// Well below the usual 255-byte limit of a file name, leaving room for the temporary name.
+constexpr size_t kLongestName = 160;
+
+const std::string* textAt(const Json& dict, const std::string& key) {
+    if (!dict.is_object()) return nullptr;
+    auto it = dict.find(key);
+    return it != dict.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+std::string textOr(const Json& dict, const std::string& key) {
+    const std::string* t = textAt(dict, key);
+    return t ? *t : "";
+}
+
+// Services and accounts are any text: everything but letters, digits and "-" is escaped, so a
+// name holds no folder separator, no dot path and no separator of its own.
+std::string escape(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+uint64_t fnv1a(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool sameIdentity(const Json& a, const Json& b) {
+    for (const std::string* key : {&kSecClass, &kSecAttrService, &kSecAttrAccount}) {
+        if (textOr(a, *key) != textOr(b, *key)) return false;
+    }
+    return true;
+}
+
+bool matches(const Json& item, const Json& query) {
+    for (const std::string* key : {&kSecClass, &kSecAttrService, &kSecAttrAccount, &kSecAttrAccessible}) {
+        auto it = query.find(*key);
+        if (it == query.end()) continue;
+        if (!it->is_string() || textOr(item, *key) != it->get_ref<const std::string&>()) return false;
+    }
+    return true;
+}
+
+std::optional<Json> readItem(const std::string& path) {
+    auto plist = readPropertyListFile(path);
+    if (!plist || !plist->is_object()) return std::nullopt;
+    return plist;
+}
+
+Json withoutData(const Json& attributes) {
+    Json out = attributes.is_object() ? attributes : Json::object();
+    out.erase(kSecValueData);
+    return out;
+}
+
+}  // namespace
+
+Keychain& Keychain::shared() {
+    Installed& s = installed();
+    std::lock_guard lock(s.mutex);
+    if (!s.current) s.current = std::make_shared<FileKeychain>(AppEnvironment::keychainPath());
+    return *s.current;
+}
+
+void Keychain::install(std::shared_ptr<Keychain> keychain) {
+    if (!keychain) return;
+    Installed& s = installed();
+    std::lock_guard lock(s.mutex);
+    if (s.current) s.retired.push_back(s.current);
+    s.current = std::move(keychain);
+}
+
+FileKeychain::FileKeychain(std::string folder) : folder_(std::move(folder)) {}
+
+std::string FileKeychain::pathFor(const Json& attributes) const {
+    std::string name = escape(textOr(attributes, kSecClass)) + "_" + escape(textOr(attributes, kSecAttrService)) +
+                       "_" + escape(textOr(attributes, kSecAttrAccount));
+    if (name.size() > kLongestName) {
+        // Two long names may share a file; the item's own attributes tell them apart.
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(name)));
+        name = name.substr(0, kLongestName - 17) + "~" + hash;
+    }
+    return folder_ + "/" + name + kItemSuffix;
+}
+
+OSStatus FileKeychain::record(const char* operation, const Json& attributes, OSStatus status) {
+    calls_.push_back(Call{operation, withoutData(attributes), status, std::this_thread::get_id()});
+    return status;
+}
+
+std::vector<std::pair<std::string, Json>> FileKeychain::matchingLocked(const Json& query) const {
+    std::vector<std::pair<std::string, Json>> out;
+    if (textAt(query, kSecClass) && textAt(query, kSecAttrService) && textAt(query, kSecAttrAccount)) {
+        const std::string path = pathFor(query);
+        if (auto item = readItem(path); item && matches(*item, query)) out.emplace_back(path, std::move(*item));
+        return out;
+    }
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.' || !name.ends_with(kItemSuffix)) continue;
+        paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        if (auto item = readItem(path); item && matches(*item, query)) out.emplace_back(path, std::move(*item));
+    }
+    return out;
+}
+
+OSStatus FileKeychain::addItem(const Json& attributes) {
+    std::lock_guard lock(mutex_);
+    if (locked_) return record("add", attributes, errSecInteractionNotAllowed);
+    const std::string* itemClass = textAt(attributes, kSecClass);
+    if (!itemClass) return record("add", attributes, errSecParam);
+    Json item = Json::object();
+    item[kSecClass] = *itemClass;
+    for (const std::string* key : {&kSecAttrService, &kSecAttrAccount}) {
+        if (const std::string* t = textAt(attributes, *key)) item[*key] = *t;
+    }
+    const std::string* accessible = textAt(attributes, kSecAttrAccessible);
+    item[kSecAttrAccessible] = accessible ? *accessible : kSecAttrAccessibleWhenUnlocked;
+    if (auto it = attributes.find(kSecValueData); it != attributes.end()) {
+        if (!it->is_binary()) return record("add", attributes, errSecParam);
+        item[kSecValueData] = *it;
+    }
+
+    const std::string path = pathFor(item);
+    if (auto existing = readItem(path)) {
+        return record("add", attributes, sameIdentity(*existing, item) ? errSecDuplicateItem : errSecIO);
+    }
+    auto bytes = writeBinaryPropertyList(item);
+    if (!bytes || !makeFolders(folder_, 0700) || !writeFileAtomically(path, *bytes, 0600)) {
+        return record("add", attributes, errSecIO);
+    }
+    return record("add", attributes, errSecSuccess);
+}
+
+OSStatus FileKeychain::deleteItems(const Json& query) {
+    std::lock_guard lock(mutex_);
+    if (!query.is_object()) return record("delete", query, errSecParam);
+    auto found = matchingLocked(query);
+    if (found.empty()) return record("delete", query, errSecItemNotFound);
+    for (const auto& [path, item] : found) {
+        if (::unlink(path.c_str()) != 0) return record("delete", query, errSecIO);
+    }
+    return record("delete", query, errSecSuccess);
+}
+
+OSStatus FileKeychain::copyMatching(const Json& query, std::optional<Json>* result) {
+    if (result) result->reset();
+    std::lock_guard lock(mutex_);
+    if (!query.is_object()) return record("copy", query, errSecParam);
+    if (locked_) return record("copy", query, errSecInteractionNotAllowed);
+    auto found = matchingLocked(query);
+    if (found.empty()) return record("copy", query, errSecItemNotFound);
+    auto wantsData = query.find(kSecReturnData);
+    if (result && wantsData != query.end() && wantsData->is_boolean() && wantsData->get<bool>()) {
+        const Json& item = found.front().second;
+        auto data = item.find(kSecValueData);
+        *result = data != item.end() && data->is_binary() ? *data : Json::binary({});
+    }
+    return record("copy", query, errSecSuccess);
+}
+
+void FileKeychain::setLocked(bool locked) {
+    std::lock_guard lock(mutex_);
+    locked_ = locked;
+}
+
+std::vector<FileKeychain::Call> FileKeychain::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::vector<Json> FileKeychain::items() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Json> out;
+    for (auto& [path, item] : matchingLocked(Json::object())) out.push_back(std::move(item));
+    return out;
+}
+
+}  // namespace kivo

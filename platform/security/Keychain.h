@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+namespace kivo {
+
+using OSStatus = int32_t;
+inline constexpr OSStatus errSecSuccess = 0;
+inline constexpr OSStatus errSecIO = -36;
+inline constexpr OSStatus errSecParam = -50;
+inline constexpr OSStatus errSecDuplicateItem = -25299;
+inline constexpr OSStatus errSecItemNotFound = -25300;
+inline constexpr OSStatus errSecInteractionNotAllowed = -25308;
+
+// Keys and values of keychain queries and item attributes (JSON dictionaries). The item's data
+// under kSecValueData is a JSON binary value.
+inline const std::string kSecClass = "class";
+inline const std::string kSecClassGenericPassword = "genericPassword";
+inline const std::string kSecAttrService = "service";
+inline const std::string kSecAttrAccount = "account";
+inline const std::string kSecAttrAccessible = "accessible";
+inline const std::string kSecAttrAccessibleAfterFirstUnlock = "afterFirstUnlock";
+inline const std::string kSecAttrAccessibleWhenUnlocked = "whenUnlocked";
+inline const std::string kSecValueData = "data";
+inline const std::string kSecReturnData = "returnData";
+inline const std::string kSecMatchLimit = "matchLimit";
+inline const std::string kSecMatchLimitOne = "one";
+
+// The keychain: items identified by class, service and account. A query names the attributes an
+// item must have; an attribute it leaves out matches any value.
+class Keychain {
+public:
+    virtual ~Keychain() = default;
+
+    // The installed keychain; by default a FileKeychain over AppEnvironment::keychainPath().
+    static Keychain& shared();
+    // Makes keychain the shared one; the previous one stays alive.
+    static void install(std::shared_ptr<Keychain> keychain);
+
+    // Adds an item with these attributes and, optionally, its data.
+    virtual OSStatus addItem(const Json& attributes) = 0;
+    // Deletes every item matching the query.
+    virtual OSStatus deleteItems(const Json& query) = 0;
+    // The first item matching the query; with kSecReturnData true, result is its data.
+    virtual OSStatus copyMatching(const Json& query, std::optional<Json>* result) = 0;
+};
+
+// A keychain kept in a folder (mode 0700), one file per item (mode 0600) named after its class,
+// service and account, each written atomically. Any thread; several instances over one folder
+// see the same items.
+class FileKeychain : public Keychain {
+public:
+    struct Call {
+        std::string operation;  // "add", "delete", "copy"
+        Json attributes;        // the query or attributes, without the data
+        OSStatus status = errSecSuccess;
+        std::thread::id thread;
+    };
+
+    explicit FileKeychain(std::string folder);
+
+    OSStatus addItem(const Json& attributes) override;
+    OSStatus deleteItems(const Json& query) override;
+    OSStatus copyMatching(const Json& query, std::optional<Json>* result) override;
+
+    // Before the first unlock after a restart: items can be neither added nor read.
+    void setLocked(bool locked);
+    std::vector<Call> calls() const;
+    // Every item's attributes with its data, in file-name order.
+    std::vector<Json> items() const;
+    const std::string& folder() const { return folder_; }
+    // The file an item of these attributes is kept in.
+    std::string pathFor(const Json& attributes) const;
+
+private:
+    OSStatus record(const char* operation, const Json& attributes, OSStatus status);
+    std::vector<std::pair<std::string, Json>> matchingLocked(const Json& query) const;
+
+    const std::string folder_;
+    mutable std::mutex mutex_;
+    bool locked_ = false;
+    std::vector<Call> calls_;
+};
+
+}  // namespace kivo

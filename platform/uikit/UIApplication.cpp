@@ -1,0 +1,52 @@
+#include "platform/uikit/UIApplication.h"
+
+namespace kivo {
+
+UIApplication& UIApplication::sharedApplication() {
+    static UIApplication* app = new UIApplication();
+    return *app;
+}
+
+void UIApplication::setIdleTimerDisabled(bool disabled) {
+    std::lock_guard lock(mutex_);
+    idleTimerDisabled_ = disabled;
+    journal_.push_back(std::string("idleTimerDisabled=") + (disabled ? "1" : "0"));
+}
+
+bool UIApplication::isIdleTimerDisabled() const {
+    std::lock_guard lock(mutex_);
+    return idleTimerDisabled_;
+}
+
+void UIApplication::setStatusBarHidden(bool hidden) {
+    std::lock_guard lock(mutex_);
+    statusBarHidden_ = hidden;
+    journal_.push_back(std::string("statusBarHidden=") + (hidden ? "1" : "0"));
+}
+
+bool UIApplication::isStatusBarHidden() const {
+    std::lock_guard lock(mutex_);
+    return statusBarHidden_;
+}
+
+UIApplicationState UIApplication::applicationState() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void UIApplication::setApplicationState(UIApplicationState state) {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+
+std::vector<std::string> UIApplication::journal() const {
+    std::lock_guard lock(mutex_);
+    return journal_;
+}
+
+void UIApplication::clearJournal() {
+    std::lock_guard lock(mutex_);
+    journal_.clear();
+}
+
+}  // namespace kivo

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+namespace kivo {
+
+class UIWindow;
+
+// The platform's lifecycle notifications, posted on the default notification centre with the
+// application as object.
+inline const std::string UIApplicationDidFinishLaunchingNotification =
+    "UIApplicationDidFinishLaunchingNotification";
+inline const std::string UIApplicationDidBecomeActiveNotification =
+    "UIApplicationDidBecomeActiveNotification";
+inline const std::string UIApplicationWillResignActiveNotification =
+    "UIApplicationWillResignActiveNotification";
+inline const std::string UIApplicationDidEnterBackgroundNotification =
+    "UIApplicationDidEnterBackgroundNotification";
+inline const std::string UIApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
+inline const std::string UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+// Keys of the open-URL options (a JSON object; each key present only when its value is).
+inline const std::string UIApplicationOpenURLOptionsSourceApplicationKey =
+    "UIApplicationOpenURLOptionsSourceApplicationKey";
+inline const std::string UIApplicationOpenURLOptionsAnnotationKey =
+    "UIApplicationOpenURLOptionsAnnotationKey";
+inline const std::string UIApplicationOpenURLOptionsOpenInPlaceKey =
+    "UIApplicationOpenURLOptionsOpenInPlaceKey";
+
+using UIApplicationOpenURLOptions = Json;
+using UIApplicationLaunchOptions = Json;
+// The push device token.
+using NSData = std::vector<uint8_t>;
+
+// A universal link or handoff the application is asked to continue.
+struct NSUserActivity {
+    std::string activityType;
+    std::optional<std::string> webpageURL;
+    Json userInfo = Json::object();
+};
+// Called by whoever restores the activity with the objects that take it over.
+using UserActivityRestorationHandler = std::function<void(const std::vector<std::any>& restorableObjects)>;
+
+inline constexpr unsigned UIInterfaceOrientationMaskPortrait = 1u << 1;
+inline constexpr unsigned UIInterfaceOrientationMaskPortraitUpsideDown = 1u << 2;
+inline constexpr unsigned UIInterfaceOrientationMaskLandscapeRight = 1u << 3;
+inline constexpr unsigned UIInterfaceOrientationMaskLandscapeLeft = 1u << 4;
+inline constexpr unsigned UIInterfaceOrientationMaskAll = 30;
+
+enum class UIApplicationState { Active, Inactive, Background };
+
+// The application object: the state the SDK sets (idle timer, status bar) and the lifecycle state
+// the lifecycle driver moves through. Every change is journaled for tests; any thread.
+class UIApplication {
+public:
+    static UIApplication& sharedApplication();
+
+    void setIdleTimerDisabled(bool disabled);
+    bool isIdleTimerDisabled() const;
+    void setStatusBarHidden(bool hidden);
+    bool isStatusBarHidden() const;
+
+    UIApplicationState applicationState() const;
+    void setApplicationState(UIApplicationState state);
+
+    // "idleTimerDisabled=1", "statusBarHidden=1", ... in call order.
+    std::vector<std::string> journal() const;
+    void clearJournal();
+
+private:
+    UIApplication() = default;
+
+    mutable std::mutex mutex_;
+    bool idleTimerDisabled_ = false;
+    bool statusBarHidden_ = false;
+    UIApplicationState state_ = UIApplicationState::Inactive;
+    std::vector<std::string> journal_;
+};
+
+}  // namespace kivo

@@ -1,0 +1,54 @@
+#include "core/tools/Values.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/Recorders.h"
+
+using kivo::Json;
+using kivo::OptText;
+
+namespace {
+
+TEST(DictOf, SkipsPairsWithAMissingValueAndKeepsTheOrder) {
+    Json dict = kivo::dictOf({{"b", Json(1)}, {"gone", std::nullopt}, {"a", Json("x")}, {"n", Json()}});
+    EXPECT_EQ(dict.dump(), R"({"b":1,"a":"x","n":null})");
+    EXPECT_EQ(kivo::dictOf({}), Json::object());
+    EXPECT_EQ(kivo::dictOf({{"only", std::nullopt}}), Json::object());
+}
+
+TEST(SetIfPresent, AMissingValueLeavesTheOldOneInPlace) {
+    Json dict = {{"a", 1}};
+    kivo::setIfPresent(dict, "a", std::nullopt);
+    EXPECT_EQ(dict, Json({{"a", 1}}));
+    kivo::setIfPresent(dict, "a", Json(2));
+    kivo::setIfPresent(dict, "b", Json());  // the null value is a value
+    EXPECT_EQ(dict, Json({{"a", 2}, {"b", nullptr}}));
+}
+
+TEST(ElementAt, PastTheEndGivesNothingAndALine) {
+    const Json array = {10, 20};
+    EXPECT_EQ(kivo::elementAt(array, 1), Json(20));
+    for (const Json& a : {array, Json::array(), Json("x")}) {
+        kivo::test::ConsoleCapture console;
+        EXPECT_FALSE(kivo::elementAt(a, 2).has_value());
+        EXPECT_EQ(console.lines().size(), 1u);
+    }
+}
+
+TEST(Describe, WritesValuesAsTheConsoleShowsThem) {
+    struct Case {
+        std::optional<Json> value;
+        std::string want;
+    } cases[] = {
+        {std::nullopt, "(null)"}, {Json(), "<null>"},   {Json(true), "1"},
+        {Json(1.5), "1.5"},       {Json("a/b"), "a/b"}, {Json{{"k", "/"}}, R"({"k":"\/"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(kivo::describe(c.value), c.want);
+    }
+    EXPECT_EQ(kivo::orNull(OptText()), "(null)");
+    EXPECT_EQ(kivo::orNull(OptText("")), "");
+}
+
+}  // namespace
