@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench asan clean format
+.PHONY: all deps configure build test run bench bench-startup asan clean format
 
 all: build
 
@@ -23,6 +23,13 @@ test: build
 
 bench: build
 	$(BUILD)/bench/kivo_bench
+
+bench-startup: build
+	bench/startup.py $(BUILD)
+
+# The demo: palisk on the sample bundle with the demo session; engine lines on standard output.
+run: build
+	$(BUILD)/Demo.app/palisk --bundle $(BUILD)/Demo.app --home $(BUILD)/demo-home < examples/demo-session.txt
 
 # Address and undefined-behaviour sanitizers, in a build folder of their own.
 asan:

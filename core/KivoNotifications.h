@@ -14,3 +14,9 @@ inline const std::string KivoNotification_LifeContiueUserActivity = "KivoNotific
 inline const std::string KivoNotification_LifeCyleDidDeviceToken = "KivoNotification_LifeCyleDidDeviceToken";
 inline const std::string KivoNotification_OtherAppBackUnusual = "KivoNotification_OtherAppBackUnusual";
 inline const std::string KivoNotification_UserCancleOpenOtherApp = "KivoNotification_UserCancleOpenOtherApp";
+// The backend client's failures and the network monitor's changes.
+inline const std::string KivoNotification_NetworkChange = "KivoNotification_NetworkChange";
+inline const std::string KivoNotification_Response_ParseData_Error = "KivoNotification_Response_ParseData_Error";
+inline const std::string KivoNotification_Response_StatusCode_Error = "KivoNotification_Response_StatusCode_Error";
+inline const std::string KivoNotification_Response_SignTimeOut_Error = "KivoNotification_Response_SignTimeOut_Error";
+inline const std::string KivoNotification_Request_Abnormal_Error = "KivoNotification_Request_Abnormal_Error";

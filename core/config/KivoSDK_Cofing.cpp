@@ -63,7 +63,9 @@ int32_t clampToInt32(int64_t v) {
     return int32_t(v);
 }
 
-int32_t effectiveType(int32_t type) { return type >= 1 && type <= 3 ? type : 3; }
+int32_t effectiveType(int32_t type) {
+    return type >= 1 && type <= 3 ? type : 3;
+}
 
 // The backend mixes exactly two ASCII characters into the signature; anything else could never match.
 bool isSignPrefix(const std::string& text) {
@@ -173,18 +175,38 @@ std::shared_ptr<const KivoSDK_Cofing::Loaded> KivoSDK_Cofing::loaded() const {
     return loaded_;
 }
 
-OptText KivoSDK_Cofing::getConfigError() const { return loaded()->error; }
+OptText KivoSDK_Cofing::getConfigError() const {
+    return loaded()->error;
+}
 
-std::string KivoSDK_Cofing::getAppId() const { return loaded()->appId; }
-std::string KivoSDK_Cofing::getAppSecret() const { return loaded()->appSecret; }
-std::string KivoSDK_Cofing::getTool_AppId() const { return loaded()->toolAppId; }
-std::string KivoSDK_Cofing::getTool_AppSecret() const { return loaded()->toolAppSecret; }
-std::string KivoSDK_Cofing::getTrace_AppId() const { return loaded()->traceAppId; }
-std::string KivoSDK_Cofing::getTrace_AppSecret() const { return loaded()->traceAppSecret; }
-std::string KivoSDK_Cofing::getSign_Prefix() const { return loaded()->signPrefix; }
+std::string KivoSDK_Cofing::getAppId() const {
+    return loaded()->appId;
+}
+std::string KivoSDK_Cofing::getAppSecret() const {
+    return loaded()->appSecret;
+}
+std::string KivoSDK_Cofing::getTool_AppId() const {
+    return loaded()->toolAppId;
+}
+std::string KivoSDK_Cofing::getTool_AppSecret() const {
+    return loaded()->toolAppSecret;
+}
+std::string KivoSDK_Cofing::getTrace_AppId() const {
+    return loaded()->traceAppId;
+}
+std::string KivoSDK_Cofing::getTrace_AppSecret() const {
+    return loaded()->traceAppSecret;
+}
+std::string KivoSDK_Cofing::getSign_Prefix() const {
+    return loaded()->signPrefix;
+}
 
-int32_t KivoSDK_Cofing::o_httpUrl_type() const { return loaded()->httpUrlType; }
-int32_t KivoSDK_Cofing::getHttpUrlType() const { return effectiveType(loaded()->httpUrlType); }
+int32_t KivoSDK_Cofing::o_httpUrl_type() const {
+    return loaded()->httpUrlType;
+}
+int32_t KivoSDK_Cofing::getHttpUrlType() const {
+    return effectiveType(loaded()->httpUrlType);
+}
 
 Json KivoSDK_Cofing::getHttpUrlDicFromSDKPlist(OptText* error) const {
     auto state = loaded();
@@ -193,9 +215,14 @@ Json KivoSDK_Cofing::getHttpUrlDicFromSDKPlist(OptText* error) const {
 
     std::string key = KivoSDK_Config_HttpUrl;
     switch (effectiveType(state->httpUrlType)) {
-        case 1: key += "_CompanyTest"; break;
-        case 2: key += "_OutsideTest"; break;
-        default: break;
+        case 1:
+            key += "_CompanyTest";
+            break;
+        case 2:
+            key += "_OutsideTest";
+            break;
+        default:
+            break;
     }
     const Json* sets = kivo::member(state->configDic, key);
     if (sets && sets->is_object() && !sets->empty()) return *sets;
@@ -225,12 +252,14 @@ Json KivoSDK_Cofing::getValueForInfoPlistWithKey(const std::string& key) const {
 
 std::optional<Json> KivoSDK_Cofing::getValueFromConfig(const Json& dic, const std::string& key) {
     auto value = KivoSDK_Tool::getValueFromDicWithDic(dic, key);
-    if (value && value->is_string() && value->get_ref<const std::string&>().find(kPlaceholder) != std::string::npos) {
+    if (value && value->is_string() &&
+        value->get_ref<const std::string&>().find(kPlaceholder) != std::string::npos) {
         return Json("");
     }
     return value;
 }
 
-std::optional<Json> KivoSDK_Cofing::getValueFromConfig(const std::optional<Json>& dic, const std::string& key) {
+std::optional<Json> KivoSDK_Cofing::getValueFromConfig(const std::optional<Json>& dic,
+                                                       const std::string& key) {
     return dic ? getValueFromConfig(*dic, key) : std::nullopt;
 }

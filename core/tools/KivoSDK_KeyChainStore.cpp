@@ -1,8 +1,8 @@
 #include "core/tools/KivoSDK_KeyChainStore.h"
 
 #include "platform/foundation/Console.h"
-#include "platform/security/KeyedArchive.h"
 #include "platform/security/Keychain.h"
+#include "platform/security/KeyedArchive.h"
 
 using kivo::Json;
 
@@ -36,7 +36,8 @@ std::optional<Json> KivoSDK_KeyChainStore::load(const kivo::OptText& key) {
     query[kivo::kSecReturnData] = true;
     query[kivo::kSecMatchLimit] = kivo::kSecMatchLimitOne;
     std::optional<Json> data;
-    if (kivo::Keychain::shared().copyMatching(query, &data) != kivo::errSecSuccess || !data || !data->is_binary()) {
+    if (kivo::Keychain::shared().copyMatching(query, &data) != kivo::errSecSuccess || !data ||
+        !data->is_binary()) {
         return std::nullopt;
     }
     std::string error;

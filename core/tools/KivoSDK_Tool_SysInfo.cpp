@@ -21,7 +21,9 @@ namespace {
 // What the memory query answers when it fails: 2 to the power 63.
 constexpr double kMemoryUnknown = 9223372036854775808.0;
 
-OptText infoText(const char* key) { return kivo::scalarText(kivo::Bundle::infoDictionary(), key); }
+OptText infoText(const char* key) {
+    return kivo::scalarText(kivo::Bundle::infoDictionary(), key);
+}
 
 std::string newUuidText() {
     uuid_t id;
@@ -54,17 +56,26 @@ std::optional<Json> KivoSDK_Tool_SysInfo::getMainBundleInfoWithKey(const std::st
     return KivoSDK_Tool::getValueFromDicWithDic(kivo::Bundle::infoDictionary(), key);
 }
 
-OptText KivoSDK_Tool_SysInfo::getBundleid() { return infoText("CFBundleIdentifier"); }
-OptText KivoSDK_Tool_SysInfo::getAppName() { return infoText("CFBundleDisplayName"); }
-OptText KivoSDK_Tool_SysInfo::getAppVersion() { return infoText("CFBundleShortVersionString"); }
-OptText KivoSDK_Tool_SysInfo::getAppBuildVersion() { return infoText("CFBundleVersion"); }
+OptText KivoSDK_Tool_SysInfo::getBundleid() {
+    return infoText("CFBundleIdentifier");
+}
+OptText KivoSDK_Tool_SysInfo::getAppName() {
+    return infoText("CFBundleDisplayName");
+}
+OptText KivoSDK_Tool_SysInfo::getAppVersion() {
+    return infoText("CFBundleShortVersionString");
+}
+OptText KivoSDK_Tool_SysInfo::getAppBuildVersion() {
+    return infoText("CFBundleVersion");
+}
 
 std::string KivoSDK_Tool_SysInfo::getUUID() {
     // Two first calls at once would otherwise each create and save an id of their own.
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     const OptText key = getBundleid();
-    if (auto value = KivoSDK_KeyChainStore::load(key); value && value->is_string() && !value->get_ref<const std::string&>().empty()) {
+    if (auto value = KivoSDK_KeyChainStore::load(key);
+        value && value->is_string() && !value->get_ref<const std::string&>().empty()) {
         return value->get<std::string>();
     }
     std::string id = newUuidText();
@@ -77,11 +88,17 @@ std::string KivoSDK_Tool_SysInfo::getMachineModel() {
     return model;
 }
 
-std::string KivoSDK_Tool_SysInfo::getSysVersion() { return kivo::DeviceInfo::systemVersion(); }
+std::string KivoSDK_Tool_SysInfo::getSysVersion() {
+    return kivo::DeviceInfo::systemVersion();
+}
 
-double KivoSDK_Tool_SysInfo::getRamMemory() { return residentMegabytes(); }
+double KivoSDK_Tool_SysInfo::getRamMemory() {
+    return residentMegabytes();
+}
 
-double KivoSDK_Tool_SysInfo::getUsedMemory() { return residentMegabytes(); }
+double KivoSDK_Tool_SysInfo::getUsedMemory() {
+    return residentMegabytes();
+}
 
 float KivoSDK_Tool_SysInfo::getCpuUsage() {
     auto threads = kivo::DeviceInfo::threadUsages();
@@ -114,7 +131,9 @@ OptText KivoSDK_Tool_SysInfo::getSysDefaultLanguageCode() {
     return code;
 }
 
-OptText KivoSDK_Tool_SysInfo::getSysDefaultCountryCode() { return kivo::DeviceInfo::currentCountryCode(); }
+OptText KivoSDK_Tool_SysInfo::getSysDefaultCountryCode() {
+    return kivo::DeviceInfo::currentCountryCode();
+}
 
 void KivoSDK_Tool_SysInfo::setShortVibrator() {
     kivo::UIImpactFeedbackGenerator generator(kivo::UIImpactFeedbackStyle::Medium);

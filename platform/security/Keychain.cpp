@@ -114,8 +114,9 @@ void Keychain::install(std::shared_ptr<Keychain> keychain) {
 FileKeychain::FileKeychain(std::string folder) : folder_(std::move(folder)) {}
 
 std::string FileKeychain::pathFor(const Json& attributes) const {
-    std::string name = escape(textOr(attributes, kSecClass)) + "_" + escape(textOr(attributes, kSecAttrService)) +
-                       "_" + escape(textOr(attributes, kSecAttrAccount));
+    std::string name = escape(textOr(attributes, kSecClass)) + "_" +
+                       escape(textOr(attributes, kSecAttrService)) + "_" +
+                       escape(textOr(attributes, kSecAttrAccount));
     if (name.size() > kLongestName) {
         // Two long names may share a file; the item's own attributes tell them apart.
         char hash[17];
@@ -134,7 +135,8 @@ std::vector<std::pair<std::string, Json>> FileKeychain::matchingLocked(const Jso
     std::vector<std::pair<std::string, Json>> out;
     if (textAt(query, kSecClass) && textAt(query, kSecAttrService) && textAt(query, kSecAttrAccount)) {
         const std::string path = pathFor(query);
-        if (auto item = readItem(path); item && matches(*item, query)) out.emplace_back(path, std::move(*item));
+        if (auto item = readItem(path); item && matches(*item, query))
+            out.emplace_back(path, std::move(*item));
         return out;
     }
     std::vector<std::string> paths;
@@ -146,7 +148,8 @@ std::vector<std::pair<std::string, Json>> FileKeychain::matchingLocked(const Jso
     }
     std::sort(paths.begin(), paths.end());
     for (const auto& path : paths) {
-        if (auto item = readItem(path); item && matches(*item, query)) out.emplace_back(path, std::move(*item));
+        if (auto item = readItem(path); item && matches(*item, query))
+            out.emplace_back(path, std::move(*item));
     }
     return out;
 }
@@ -160,6 +163,12 @@ OSStatus FileKeychain::addItem(const Json& attributes) {
     item[kSecClass] = *itemClass;
     for (const std::string* key : {&kSecAttrService, &kSecAttrAccount}) {
         if (const std::string* t = textAt(attributes, *key)) item[*key] = *t;
+    }
+    // The item file keeps texts up to their first NUL.
+    for (const auto& [key, value] : item.items()) {
+        if (value.get_ref<const std::string&>().find('\0') != std::string::npos) {
+            return record("add", attributes, errSecParam);
+        }
     }
     const std::string* accessible = textAt(attributes, kSecAttrAccessible);
     item[kSecAttrAccessible] = accessible ? *accessible : kSecAttrAccessibleWhenUnlocked;

@@ -53,6 +53,9 @@ const char* className(ArchivedClass c) {
 const Json* firstRefused(const Json& value, const std::set<ArchivedClass>* allowed, size_t depth) {
     auto c = classOf(value);
     if (!c || (allowed && !allowed->count(*c)) || depth > 512) return &value;
+    // A property list keeps a text up to its first NUL only.
+    if (value.is_string() && value.get_ref<const std::string&>().find('\0') != std::string::npos)
+        return &value;
     if (value.is_array() || value.is_object()) {
         for (const auto& item : value) {
             if (const Json* refused = firstRefused(item, allowed, depth + 1)) return refused;
@@ -67,11 +70,12 @@ void setError(std::string* error, std::string text) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> NSKeyedArchiver::archivedDataWithRootObject(const Json& root,
-                                                                               bool /*requiringSecureCoding*/,
-                                                                               std::string* error) {
+std::optional<std::vector<uint8_t>> NSKeyedArchiver::archivedDataWithRootObject(
+    const Json& root, bool /*requiringSecureCoding*/, std::string* error) {
     if (const Json* refused = firstRefused(root, nullptr, 0)) {
-        setError(error, std::string("a value of type ") + refused->type_name() + " cannot be archived");
+        setError(error, refused->is_string()
+                            ? std::string("a text holding a NUL character cannot be archived")
+                            : std::string("a value of type ") + refused->type_name() + " cannot be archived");
         return std::nullopt;
     }
     Json archive = Json::object();

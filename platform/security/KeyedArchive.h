@@ -19,8 +19,8 @@ class NSKeyedArchiver {
 public:
     // Nothing, with the reason in error, for a value a property list cannot hold.
     static std::optional<std::vector<uint8_t>> archivedDataWithRootObject(const Json& root,
-                                                                        bool requiringSecureCoding,
-                                                                        std::string* error);
+                                                                          bool requiringSecureCoding,
+                                                                          std::string* error);
 };
 
 class NSKeyedUnarchiver {
@@ -28,7 +28,8 @@ public:
     // The root value when it and everything inside it is of an allowed class; otherwise nothing,
     // with the reason in error.
     static std::optional<Json> unarchivedObjectOfClasses(const std::set<ArchivedClass>& classes,
-                                                         const std::vector<uint8_t>& data, std::string* error);
+                                                         const std::vector<uint8_t>& data,
+                                                         std::string* error);
 };
 
 }  // namespace kivo

@@ -102,7 +102,9 @@ PosixLocale splitPosixLocale(std::string_view text) {
 }
 
 bool isRegionCode(const std::string& region) {
-    if (region.size() == 2) return std::isalpha(static_cast<unsigned char>(region[0])) && std::isalpha(static_cast<unsigned char>(region[1]));
+    if (region.size() == 2)
+        return std::isalpha(static_cast<unsigned char>(region[0])) &&
+               std::isalpha(static_cast<unsigned char>(region[1]));
     if (region.size() == 3) {
         for (char c : region) {
             if (!std::isdigit(static_cast<unsigned char>(c))) return false;
@@ -271,7 +273,8 @@ std::string DeviceInfo::languageTagFromPosixLocale(std::string_view locale) {
     std::string script;
     if (p.modifier == "latin") script = "Latn";
     if (p.modifier == "cyrillic") script = "Cyrl";
-    if (p.language == "zh") script = (p.region == "TW" || p.region == "HK" || p.region == "MO") ? "Hant" : "Hans";
+    if (p.language == "zh")
+        script = (p.region == "TW" || p.region == "HK" || p.region == "MO") ? "Hant" : "Hans";
     std::string tag = p.language;
     if (!script.empty()) tag += "-" + script;
     if (!p.region.empty()) tag += "-" + p.region;
@@ -401,7 +404,8 @@ std::optional<std::vector<ThreadUsage>> DeviceInfo::threadUsages() {
         if (prev != s.samples.end() && prev->second.startTicks == stat.startTicks) {
             const double interval = *uptime - prev->second.uptime;
             if (interval >= kShortestInterval) {
-                const double busy = static_cast<double>(stat.ticks - std::min(stat.ticks, prev->second.ticks)) * tick;
+                const double busy =
+                    static_cast<double>(stat.ticks - std::min(stat.ticks, prev->second.ticks)) * tick;
                 sample.usage = static_cast<int>(std::lround(busy / interval * 1000.0));
             } else {
                 sample = prev->second;

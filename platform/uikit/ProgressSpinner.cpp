@@ -21,7 +21,8 @@ void record(std::string entry) {
 
 }  // namespace
 
-std::shared_ptr<ProgressSpinnerView> ProgressSpinner::showAddedTo(const std::shared_ptr<UIView>& view, bool animated) {
+std::shared_ptr<ProgressSpinnerView> ProgressSpinner::showAddedTo(const std::shared_ptr<UIView>& view,
+                                                                  bool animated) {
     if (!view) return nullptr;
     auto spinner = std::make_shared<ProgressSpinnerView>(CGRect{{0, 0}, view->frame().size});
     spinner->animated = animated;

@@ -21,7 +21,8 @@ public:
 class ProgressSpinner {
 public:
     // Adds a spinner in front of view's subviews; nothing for no view.
-    static std::shared_ptr<ProgressSpinnerView> showAddedTo(const std::shared_ptr<UIView>& view, bool animated);
+    static std::shared_ptr<ProgressSpinnerView> showAddedTo(const std::shared_ptr<UIView>& view,
+                                                            bool animated);
     // Removes the frontmost spinner over view; false when it has none.
     static bool hideFor(const std::shared_ptr<UIView>& view, bool animated);
     // The frontmost spinner over view.

@@ -49,7 +49,9 @@ CGRect SimulatedScreen::bounds() const {
     return CGRect{{0, 0}, landscape ? CGSize{longer, shorter} : CGSize{shorter, longer}};
 }
 
-double SimulatedScreen::scale() const { return DeviceInfo::profile().screenScale; }
+double SimulatedScreen::scale() const {
+    return DeviceInfo::profile().screenScale;
+}
 
 bool SimulatedScreen::isCaptured() const {
     std::lock_guard lock(mutex_);
@@ -75,7 +77,8 @@ void SimulatedScreen::setCaptured(bool captured) {
         if (captured_ == captured) return;
         captured_ = captured;
     }
-    NotificationCenter::defaultCenter().post(UIScreenCapturedDidChangeNotification, static_cast<UIScreen*>(this));
+    NotificationCenter::defaultCenter().post(UIScreenCapturedDidChangeNotification,
+                                             static_cast<UIScreen*>(this));
 }
 
 }  // namespace kivo

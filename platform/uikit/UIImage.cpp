@@ -12,10 +12,18 @@ bool startsWith(const Bytes& d, size_t at, const char* text) {
     return d.size() >= at + n && std::memcmp(d.data() + at, text, n) == 0;
 }
 
-uint32_t be16(const Bytes& d, size_t at) { return uint32_t(d[at]) << 8 | d[at + 1]; }
-uint32_t be32(const Bytes& d, size_t at) { return be16(d, at) << 16 | be16(d, at + 2); }
-uint32_t le16(const Bytes& d, size_t at) { return uint32_t(d[at + 1]) << 8 | d[at]; }
-uint32_t le24(const Bytes& d, size_t at) { return uint32_t(d[at + 2]) << 16 | le16(d, at); }
+uint32_t be16(const Bytes& d, size_t at) {
+    return uint32_t(d[at]) << 8 | d[at + 1];
+}
+uint32_t be32(const Bytes& d, size_t at) {
+    return be16(d, at) << 16 | be16(d, at + 2);
+}
+uint32_t le16(const Bytes& d, size_t at) {
+    return uint32_t(d[at + 1]) << 8 | d[at];
+}
+uint32_t le24(const Bytes& d, size_t at) {
+    return uint32_t(d[at + 2]) << 16 | le16(d, at);
+}
 
 void setSize(UIImage& image, uint32_t width, uint32_t height) {
     if (width == 0 || height == 0) return;
@@ -45,7 +53,8 @@ void readJpegSize(UIImage& image) {
         }
         if (marker == 0xD9 || marker == 0xDA) return;
         const size_t length = be16(d, i + 2);
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (i + 9 <= d.size()) setSize(image, be16(d, i + 7), be16(d, i + 5));
             return;
@@ -62,7 +71,8 @@ void readWebpSize(UIImage& image) {
     } else if (startsWith(d, 12, "VP8L") && d.size() >= 25 && d[20] == 0x2F) {
         setSize(image, 1 + (d[21] | (uint32_t(d[22] & 0x3F) << 8)),
                 1 + ((d[22] >> 6) | (uint32_t(d[23]) << 2) | (uint32_t(d[24] & 0x0F) << 10)));
-    } else if (startsWith(d, 12, "VP8 ") && d.size() >= 30 && d[23] == 0x9D && d[24] == 0x01 && d[25] == 0x2A) {
+    } else if (startsWith(d, 12, "VP8 ") && d.size() >= 30 && d[23] == 0x9D && d[24] == 0x01 &&
+               d[25] == 0x2A) {
         setSize(image, le16(d, 26) & 0x3FFF, le16(d, 28) & 0x3FFF);
     }
 }

@@ -83,7 +83,8 @@ void DesktopUrlOpener::openURL(const std::string& url, const Json& options, Comp
     }
     const bool opened = decider ? decider(url) : hasScheme(url);
     Console::log(std::string(opened ? "UrlOpener: would open " : "UrlOpener: refused to open ") + url);
-    if (completion) MainQueue::shared().async([completion = std::move(completion), opened] { completion(opened); });
+    if (completion)
+        MainQueue::shared().async([completion = std::move(completion), opened] { completion(opened); });
 }
 
 void DesktopUrlOpener::setDecider(std::function<bool(const std::string& url)> decider) {

@@ -9,7 +9,9 @@
 
 namespace kivo {
 
-std::shared_ptr<UIView> UIView::make(CGRect frame) { return std::make_shared<UIView>(frame); }
+std::shared_ptr<UIView> UIView::make(CGRect frame) {
+    return std::make_shared<UIView>(frame);
+}
 
 bool UIView::isAncestorOrSelf(const UIView* view) const {
     for (auto v = std::static_pointer_cast<const UIView>(shared_from_this()); v; v = v->superview()) {
@@ -18,7 +20,9 @@ bool UIView::isAncestorOrSelf(const UIView* view) const {
     return false;
 }
 
-void UIView::addSubview(const std::shared_ptr<UIView>& view) { insertSubviewAtIndex(view, SIZE_MAX); }
+void UIView::addSubview(const std::shared_ptr<UIView>& view) {
+    insertSubviewAtIndex(view, SIZE_MAX);
+}
 
 void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, size_t index) {
     if (!view || isAncestorOrSelf(view.get())) return;
@@ -39,7 +43,8 @@ void UIView::removeFromSuperview() {
 
 std::shared_ptr<UIWindow> UIView::window() const {
     for (auto v = std::static_pointer_cast<const UIView>(shared_from_this()); v; v = v->superview()) {
-        if (auto w = std::dynamic_pointer_cast<const UIWindow>(v)) return std::const_pointer_cast<UIWindow>(w);
+        if (auto w = std::dynamic_pointer_cast<const UIWindow>(v))
+            return std::const_pointer_cast<UIWindow>(w);
     }
     return nullptr;
 }
@@ -49,7 +54,9 @@ std::shared_ptr<UIResponder> UIView::nextResponder() const {
     return superview();
 }
 
-std::shared_ptr<UIViewController> UIViewController::make() { return std::make_shared<UIViewController>(); }
+std::shared_ptr<UIViewController> UIViewController::make() {
+    return std::make_shared<UIViewController>();
+}
 
 std::shared_ptr<UIView> UIViewController::view() {
     if (!view_) setView(UIView::make(UIScreen::mainScreen().bounds()));
@@ -62,12 +69,13 @@ void UIViewController::setView(const std::shared_ptr<UIView>& view) {
     if (view_) view_->controller_ = std::static_pointer_cast<UIViewController>(shared_from_this());
 }
 
-void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool /*animated*/,
-                                             std::function<void()> completion) {
+void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller,
+                                             bool /*animated*/, std::function<void()> completion) {
     if (!controller) return;
     if (presented_ || controller->presentingViewController() || controller.get() == this) {
-        Console::log("Attempt to present a view controller on a view controller which is already presenting, or "
-                     "that is already presented");
+        Console::log(
+            "Attempt to present a view controller on a view controller which is already presenting, or "
+            "that is already presented");
         return;
     }
     presented_ = controller;
@@ -93,7 +101,9 @@ std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
     return presenting_.lock();
 }
 
-std::shared_ptr<UIWindow> UIWindow::make(CGRect frame) { return std::make_shared<UIWindow>(frame); }
+std::shared_ptr<UIWindow> UIWindow::make(CGRect frame) {
+    return std::make_shared<UIWindow>(frame);
+}
 
 std::shared_ptr<UIWindow> UIWindow::makeForMainScreen() {
     auto window = make(UIScreen::mainScreen().bounds());

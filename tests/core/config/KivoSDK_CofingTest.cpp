@@ -160,7 +160,8 @@ TEST_F(Config, StopsAtTheFirstMissingRequiredKey) {
         {"App_Id placeholder", [](Json& i) { i["App_Id"] = "KivoSDK_P_App_Id"; },
          "KivoError-->sdk_AppId为空 请确认是否有配置"},
         {"App_Id blank", [](Json& i) { i["App_Id"] = " \t "; }, "KivoError-->sdk_AppId为空 请确认是否有配置"},
-        {"App_Id a number", [](Json& i) { i["App_Id"] = 1001; }, "KivoError-->sdk_AppId为空 请确认是否有配置"},
+        {"App_Id a number", [](Json& i) { i["App_Id"] = 1001; },
+         "KivoError-->sdk_AppId为空 请确认是否有配置"},
         {"App_Secret and later absent",
          [](Json& i) {
              i.erase("App_Secret");
@@ -258,7 +259,8 @@ TEST_F(Config, EveryLaterAccessReportsTheSameError) {
     for (size_t i = 0; i < seen.size(); ++i) {
         threads.emplace_back([&, i] {
             seen[i] = KivoSDK_Cofing::ShareInstance().getConfigError();
-            EXPECT_EQ(KivoSDK_Cofing::ShareInstance().getHttpUrlDicFromSDKPlist(&urlErrors[i]), Json::object());
+            EXPECT_EQ(KivoSDK_Cofing::ShareInstance().getHttpUrlDicFromSDKPlist(&urlErrors[i]),
+                      Json::object());
         });
     }
     for (auto& t : threads) t.join();
@@ -340,9 +342,15 @@ TEST_F(Config, LogEnableSetsTheConsoleLog) {
         bool on;
     };
     const Case cases[] = {
-        {Json(1), true},      {Json(0), false}, {Json(-3), false}, {Json("2"), true},
-        {Json("0"), false},   {Json(true), true}, {Json("KivoSDK_P_Log"), false},
-        {std::nullopt, false}, {Json("yes"), false},
+        {Json(1), true},
+        {Json(0), false},
+        {Json(-3), false},
+        {Json("2"), true},
+        {Json("0"), false},
+        {Json(true), true},
+        {Json("KivoSDK_P_Log"), false},
+        {std::nullopt, false},
+        {Json("yes"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value->dump() : "absent");
@@ -355,7 +363,8 @@ TEST_F(Config, LogEnableSetsTheConsoleLog) {
 }
 
 TEST_F(Config, DemoConfigurationIsCompleteAndLocal) {
-    auto demo = std::filesystem::path(__FILE__).parent_path() / "../../../examples/Demo.app/KivoSDKConfig.plist";
+    auto demo =
+        std::filesystem::path(__FILE__).parent_path() / "../../../examples/Demo.app/KivoSDKConfig.plist";
     std::ifstream in(demo, std::ios::binary);
     ASSERT_TRUE(in) << demo;
     kivo::test::writeBundleFile("KivoSDKConfig.plist", std::string(std::istreambuf_iterator<char>(in), {}));

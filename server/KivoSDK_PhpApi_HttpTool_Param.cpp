@@ -1,0 +1,236 @@
+#include "server/KivoSDK_PhpApi_HttpTool_Param.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "core/config/KivoSDK_Cofing.h"
+#include "core/tools/JsonWriter.h"
+#include "core/tools/KivoSDK_Tool.h"
+#include "core/tools/KivoSDK_Tool_Encrypt.h"
+#include "core/tools/KivoSDK_Tool_SysInfo.h"
+#include "platform/dispatch/Clock.h"
+#include "server/KivoSDK_Server_IP.h"
+#include "server/KivoSDK_Server_TimeStamp.h"
+
+using kivo::Json;
+
+namespace {
+
+const std::string kClientType = "ios";
+// The ad-source values the system messages also report.
+const std::string kAdfrom = "ios";
+std::string adfrom2() {
+    return kAdfrom + "_" + kivo::orNull(KivoSDK_Tool_SysInfo::getBundleid());
+}
+
+// Decodes UTF-8 into UTF-16 code units; an invalid byte stands for itself.
+std::u16string codeUnits(const std::string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        bool valid = len != 0 && i + len <= n;
+        for (size_t k = 1; valid && k < len; ++k) {
+            valid = (p[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(char16_t(c));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// <0, 0 or >0 with digit runs compared by value.
+int numericCompare(const std::u16string& a, const std::u16string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && isDigit(a[ei])) ++ei;
+            while (ej < b.size() && isDigit(b[ej])) ++ej;
+            while (i < ei - 1 && a[i] == u'0') ++i;
+            while (j < ej - 1 && b[j] == u'0') ++j;
+            if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+            for (; i < ei; ++i, ++j) {
+                if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
+            }
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+// The value as the backend signs it; nothing for a null or any kind the backend cannot receive.
+std::optional<std::string> valueText(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string:
+            return value.get<std::string>();
+        case Json::value_t::boolean:
+            return std::string(value.get<bool>() ? "1" : "0");
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float:
+            return kivo::writeJsonNumber(value);
+        case Json::value_t::array:
+            return KivoSDK_Tool::getJsonStrWithArray(value);
+        case Json::value_t::object:
+            return KivoSDK_Tool::getJsonStrWithDic(value);
+        default:
+            return std::nullopt;
+    }
+}
+
+// Every byte but ASCII letters and digits as %XX, so the form writer never sees a raw "&".
+std::string encodeAmpersandValue(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+std::string deviceSeconds() {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, kivo::Clock::current().now(), std::chars_format::fixed, 0);
+    return std::string(buf, r.ptr);
+}
+
+// The client's address and city; "" while unknown (reading may start a fetch).
+struct ClientPlace {
+    std::string ip;
+    std::string city;
+};
+ClientPlace clientPlace() {
+    auto model = KivoSDK_Server_IP::shareInstance().getHttpIPObj();
+    if (!model) return {};
+    return {model->ip.value_or(""), model->city.value_or("")};
+}
+
+// Login/pay and tool: the prefix, then the MD5 of the signed text and the secret.
+Json signWithPrefix(const Json& params, const std::string& secret) {
+    auto sorted = KivoSDK_PhpApi_HttpTool_Param::paramSort(params, 0);
+    std::string inner = KivoSDK_Tool_Encrypt::MD5Low32(sorted.sortSignValue + secret);
+    sorted.sortParamDic["sign"] =
+        KivoSDK_Tool_Encrypt::MD5Low32(KivoSDK_Cofing::ShareInstance().getSign_Prefix() + inner);
+    return std::move(sorted.sortParamDic);
+}
+
+}  // namespace
+
+bool KivoSDK_PhpApi_HttpTool_Param::keyLess(const std::string& a, const std::string& b) {
+    auto ua = codeUnits(a);
+    auto ub = codeUnits(b);
+    int order = numericCompare(ua, ub);
+    // Equal by value ("a01", "a1"): fall back to the literal order so the result is total.
+    return order != 0 ? order < 0 : ua < ub;
+}
+
+KivoSDK_PhpApi_HttpTool_Param::SortResult KivoSDK_PhpApi_HttpTool_Param::paramSort(const Json& dic, int sortType) {
+    SortResult result;
+    if (!dic.is_object()) return result;
+    std::vector<std::pair<std::u16string, const std::string*>> keys;
+    keys.reserve(dic.size());
+    for (auto it = dic.begin(); it != dic.end(); ++it) keys.emplace_back(codeUnits(it.key()), &it.key());
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        int order = numericCompare(a.first, b.first);
+        return order != 0 ? order < 0 : a.first < b.first;
+    });
+    for (const auto& [units, key] : keys) {
+        auto text = valueText(dic[*key]);
+        if (!text) continue;
+        if (sortType == 1) {
+            result.sortSignValue += *key;
+            result.sortSignValue += '=';
+        }
+        result.sortSignValue += *text;
+        result.sortParamDic[*key] = text->find('&') == std::string::npos ? *text : encodeAmpersandValue(*text);
+    }
+    return result;
+}
+
+Json KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(const std::optional<Json>& dic, ESeviceType type) {
+    Json params = KivoSDK_Tool::getMutDicWithDic(dic);
+    switch (type) {
+        case ESeviceType::loginUrl:
+        case ESeviceType::payUrl:
+            return resetSDKParam(std::move(params));
+        case ESeviceType::toolUrl:
+            return resetToolParam(std::move(params));
+        case ESeviceType::traceUrl:
+            return resetTraceParam(std::move(params));
+    }
+    return Json::object();
+}
+
+Json KivoSDK_PhpApi_HttpTool_Param::resetSDKParam(Json dic) {
+    auto& config = KivoSDK_Cofing::ShareInstance();
+    const std::string time = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();
+    Json params = dic.is_object() ? std::move(dic) : Json::object();
+    params["app_id"] = config.getAppId();
+    params["ip"] = clientPlace().ip;
+    params["_client_type"] = kClientType;
+    params["ext"] = "task:" + time;
+    params["timestamp"] = time;
+    params["adfrom"] = kAdfrom;
+    params["adfrom2"] = adfrom2();
+    return signWithPrefix(params, config.getAppSecret());
+}
+
+Json KivoSDK_PhpApi_HttpTool_Param::resetToolParam(Json dic) {
+    auto& config = KivoSDK_Cofing::ShareInstance();
+    Json params = dic.is_object() ? std::move(dic) : Json::object();
+    params["app_id"] = config.getTool_AppId();
+    params["_client_type"] = kClientType;
+    params["timestamp"] = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();
+    return signWithPrefix(params, config.getTool_AppSecret());
+}
+
+Json KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(Json dic) {
+    auto& config = KivoSDK_Cofing::ShareInstance();
+    auto place = clientPlace();
+    Json params = dic.is_object() ? std::move(dic) : Json::object();
+    params["app_id"] = config.getTrace_AppId();
+    params["ip"] = place.ip;
+    params["timestamp"] = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();
+    params["nation"] = place.city;
+    params["adfrom"] = kAdfrom;
+    params["adfrom2"] = adfrom2();
+    params["op_time"] = deviceSeconds();
+    // One MD5 over "key=value" pairs and the secret; the trace service takes no prefix.
+    auto sorted = paramSort(params, 1);
+    sorted.sortParamDic["sign"] = KivoSDK_Tool_Encrypt::MD5Low32(sorted.sortSignValue + config.getTrace_AppSecret());
+    return std::move(sorted.sortParamDic);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kivo::test {
+
+struct ChildResult {
+    int exitCode = -1;  // -1 when killed or not started
+    std::vector<std::string> stdoutLines;
+    std::string stderrText;
+    bool timedOut = false;
+};
+
+// Runs a program with the given standard input and collects its output; kills it after
+// limitSeconds (a safety limit for a hung child, not a wait for a timer).
+ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds = 60);
+
+}  // namespace kivo::test
