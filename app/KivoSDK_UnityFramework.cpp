@@ -6,6 +6,7 @@
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/ViewHierarchy.h"
 
 namespace {
 
@@ -47,6 +48,12 @@ public:
     }
     void runEmbedded(int argc, char** argv, const std::string* launchOptions) override {
         fns_->run_embedded(instance_, argc, argv, launchOptions ? launchOptions->c_str() : nullptr);
+        // The engine's window, as the host's window list sees it.
+        if (!window_) {
+            window_ = kivo::UIWindow::makeForMainScreen();
+            window_->setRootViewController(kivo::UIViewController::make());
+            kivo::ApplicationWindows::shared().addWindow(window_);
+        }
     }
     void showUnityWindow() override { fns_->show_window(instance_); }
     void pause(bool paused) override { fns_->pause(instance_, paused ? 1 : 0); }
@@ -61,6 +68,7 @@ private:
     LoadedAppController controller_;
     kivo::UnityFrameworkListener* listener_ = nullptr;
     PaliskEngineListener listenerTable_{};
+    std::shared_ptr<kivo::UIWindow> window_;
 };
 
 // The executable's image header, as the engine is handed it.

@@ -28,6 +28,9 @@ void KivoSDK_Unity_AppController::setProcessArguments(int argc, char** argv) {
 bool KivoSDK_Unity_AppController::application_didFinishLaunchingWithOptions(kivo::UIApplication&,
                                                                              const kivo::UIApplicationLaunchOptions&) {
     KivoSDK_UnityFramework::ShareInstance().initUnity(g_argc, g_argv);
+    auto windows = kivo::ApplicationWindows::shared().windows();
+    window_ = windows.empty() ? nullptr : windows.front();
+    kivo::ApplicationWindows::shared().setDelegateWindow(window_);
     KivoSDK_UnityFramework::ShareInstance().showUnityView();
     kivo::Console::log("KivoSDK didFinishLaunchingWithOptions");
     KivoSDK::ShareInstance().initData(std::make_shared<KivoSDK_Unity_CommonLib_Handle>());

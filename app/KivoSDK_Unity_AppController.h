@@ -2,6 +2,7 @@
 
 #include "core/tools/ClassRegistry.h"
 #include "platform/uikit/UIApplicationDelegate.h"
+#include "platform/uikit/ViewHierarchy.h"
 
 // The application delegate: starts the engine and the SDK at launch, forwards the lifecycle to
 // the engine's own controller and the URL, activity and token callbacks to the SDK.
@@ -27,4 +28,9 @@ class KivoSDK_Unity_AppController : public kivo::UIApplicationDelegate, public v
 
     // The process's argument count and vector, which the engine is run with.
     static void setProcessArguments(int argc, char** argv);
+
+    std::shared_ptr<kivo::UIWindow> window() const { return window_; }
+
+private:
+    std::shared_ptr<kivo::UIWindow> window_;
 };

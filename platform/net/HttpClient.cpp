@@ -1,0 +1,229 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/dispatch/WorkQueue.h"
+
+namespace kivo {
+namespace {
+
+// Easy handles kept for reuse once their transfer is over.
+constexpr size_t kSpareHandles = 64;
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+    struct Transfer {
+        HttpRequest request;
+        Completion completion;
+        std::string body;
+        curl_slist* headers = nullptr;
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+    };
+
+    explicit Impl(WorkQueue& queue) : completionQueue(queue) {
+        globalInit();
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        thread = std::thread([this] { run(); });
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        thread.join();
+        for (CURL* easy : spare) curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        curl_share_cleanup(share);
+    }
+
+    void submit(std::unique_ptr<Transfer> transfer) {
+        {
+            std::lock_guard lock(mutex);
+            incoming.push_back(std::move(transfer));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    // The transport thread: starts what was submitted, drives every transfer, hands finished ones
+    // to the completion queue.
+    void run() {
+        std::deque<std::unique_ptr<Transfer>> starting;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) break;
+                starting.swap(incoming);
+            }
+            for (auto& transfer : starting) start(std::move(transfer));
+            starting.clear();
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        // Nothing more will run: whatever is left fails as cancelled.
+        std::deque<std::unique_ptr<Transfer>> left;
+        {
+            std::lock_guard lock(mutex);
+            left.swap(incoming);
+        }
+        for (auto& [easy, transfer] : active) {
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            left.push_back(std::move(transfer));
+        }
+        active.clear();
+        for (auto& transfer : left) {
+            HttpError error{CURLE_ABORTED_BY_CALLBACK, "cancelled", transfer->request.url};
+            deliver(std::move(transfer), std::nullopt, std::move(error));
+        }
+    }
+
+    void start(std::unique_ptr<Transfer> transfer) {
+        CURL* easy = nullptr;
+        if (!spare.empty()) {
+            easy = spare.back();
+            spare.pop_back();
+            curl_easy_reset(easy);
+        } else {
+            easy = curl_easy_init();
+        }
+        const HttpRequest& request = transfer->request;
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        double ms = std::ceil(std::max(request.timeoutSeconds, 0.001) * 1000.0);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(std::min(ms, 2147483647.0)));
+        if (request.method == "POST") {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+        } else if (request.method == "GET") {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+        for (const auto& line : request.headers) transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+        // A body is sent at once, never after waiting for "100 Continue".
+        transfer->headers = curl_slist_append(transfer->headers, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+
+        CURLMcode added = curl_multi_add_handle(multi, easy);
+        if (added != CURLM_OK) {
+            HttpError error{CURLE_FAILED_INIT, curl_multi_strerror(added), request.url};
+            curl_slist_free_all(transfer->headers);
+            transfer->headers = nullptr;
+            curl_easy_cleanup(easy);
+            deliver(std::move(transfer), std::nullopt, std::move(error));
+            return;
+        }
+        active.emplace(easy, std::move(transfer));
+    }
+
+    void finish(CURL* easy, CURLcode result) {
+        auto it = active.find(easy);
+        if (it == active.end()) return;
+        std::unique_ptr<Transfer> transfer = std::move(it->second);
+        active.erase(it);
+
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        const char* effective = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+        std::optional<HttpURLResponse> response;
+        if (status > 0) response = HttpURLResponse{effective ? effective : transfer->request.url, status};
+        std::optional<HttpError> error;
+        if (result != CURLE_OK) {
+            std::string detail = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+            error = HttpError{int(result), std::move(detail), transfer->request.url};
+        }
+
+        curl_multi_remove_handle(multi, easy);
+        curl_slist_free_all(transfer->headers);
+        transfer->headers = nullptr;
+        if (spare.size() < kSpareHandles) {
+            spare.push_back(easy);
+        } else {
+            curl_easy_cleanup(easy);
+        }
+        deliver(std::move(transfer), std::move(response), std::move(error));
+    }
+
+    void deliver(std::unique_ptr<Transfer> transfer, std::optional<HttpURLResponse> response,
+                 std::optional<HttpError> error) {
+        if (transfer->headers) curl_slist_free_all(transfer->headers);
+        completionQueue.async([completion = std::move(transfer->completion), data = std::move(transfer->body),
+                               response = std::move(response), error = std::move(error)]() mutable {
+            if (completion) completion(std::move(data), std::move(response), std::move(error));
+        });
+    }
+
+    WorkQueue& completionQueue;
+    CURLM* multi = nullptr;
+    CURLSH* share = nullptr;
+    std::thread thread;
+
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Transfer>> incoming;
+    bool stopping = false;
+
+    // Transport thread only.
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+    std::vector<CURL*> spare;
+};
+
+HttpClient& HttpClient::shared() {
+    static HttpClient* client = new HttpClient(WorkQueue::httpCompletion());
+    return *client;
+}
+
+HttpClient::HttpClient(WorkQueue& completionQueue) : impl_(std::make_unique<Impl>(completionQueue)) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::send(HttpRequest request, Completion completion) {
+    auto transfer = std::make_unique<Impl::Transfer>();
+    transfer->request = std::move(request);
+    transfer->completion = std::move(completion);
+    impl_->submit(std::move(transfer));
+}
+
+}  // namespace kivo

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+class WorkQueue;
+
+struct HttpRequest {
+    // "GET" or "POST".
+    std::string method = "GET";
+    std::string url;
+    // Sent as it is with a POST.
+    std::string body;
+    // Whole header lines, "Name: value".
+    std::vector<std::string> headers;
+    // The whole exchange, connecting included, ends in an error after this many seconds.
+    double timeoutSeconds = 60.0;
+};
+
+// The server's answer, whatever its status code.
+struct HttpURLResponse {
+    // The absolute URL that answered (after redirects).
+    std::string url;
+    long statusCode = 0;
+};
+
+struct HttpError {
+    // The HTTP library's error number.
+    int code = 0;
+    std::string description;
+    // The URL of the request that failed.
+    std::string failingUrl;
+};
+
+// An HTTP client in the manner of a shared URL session: one background thread drives every
+// transfer, connections are kept alive and reused (at most maxConnectionsPerHost per host),
+// certificates and host names are verified, cookies are kept in memory, redirects are followed
+// and the environment's proxy settings apply. Completions run on the client's completion queue.
+class HttpClient {
+public:
+    // The body, the response when the server answered, and the error when the exchange failed.
+    using Completion =
+        std::function<void(std::string data, std::optional<HttpURLResponse> response, std::optional<HttpError> error)>;
+
+    static constexpr long maxConnectionsPerHost = 6;
+
+    // The process's client; it completes on WorkQueue::httpCompletion() and is never destroyed.
+    static HttpClient& shared();
+
+    explicit HttpClient(WorkQueue& completionQueue);
+    // Transfers still running complete with an error.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Returns at once; the completion runs exactly once, on the completion queue. Any thread.
+    void send(HttpRequest request, Completion completion);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kivo

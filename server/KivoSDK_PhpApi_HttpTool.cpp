@@ -1,0 +1,188 @@
+#include "server/KivoSDK_PhpApi_HttpTool.h"
+
+#include <atomic>
+
+#include "core/tools/JsonWriter.h"
+#include "core/tools/KivoSDK_Tool.h"
+#include "server/KivoSDK_PhpApi_Api.h"
+#include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
+#include "server/KivoSDK_PhpApi_HttpTool_Param.h"
+
+using kivo::Json;
+
+namespace {
+
+std::atomic<double> g_timeoutInterval{KivoSDK_PhpApi_HttpTool::defaultTimeoutInterval};
+
+// Pretty JSON with its line feeds, two spaces a level, " : " after keys. Nothing when a value
+// cannot be JSON.
+bool appendPretty(std::string& out, const Json& value, int depth) {
+    if (!value.is_object() && !value.is_array()) {
+        auto text = kivo::writeJson(value, kivo::JsonStyle::compact);
+        if (!text) return false;
+        out += *text;
+        return true;
+    }
+    const bool object = value.is_object();
+    auto newline = [&out](int level) {
+        out.push_back('\n');
+        out.append(size_t(level) * 2, ' ');
+    };
+    out.push_back(object ? '{' : '[');
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out.push_back(',');
+        first = false;
+        newline(depth + 1);
+        if (object) {
+            out += *kivo::writeJson(Json(it.key()), kivo::JsonStyle::compact);
+            out += " : ";
+        }
+        if (!appendPretty(out, it.value(), depth + 1)) return false;
+    }
+    newline(depth);
+    out.push_back(object ? '}' : ']');
+    return true;
+}
+
+// Reads a body only to learn why it is not JSON.
+class ParseErrorReader : public nlohmann::json_sax<Json> {
+public:
+    std::string message = "invalid JSON";
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        message = error.what();
+        return false;
+    }
+};
+
+// A JSON object or array, as the backend's replies are; nothing otherwise, with the reason.
+std::optional<Json> parseReply(const std::string& data, std::string& reason) {
+    Json parsed = Json::parse(data, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+        ParseErrorReader reader;
+        Json::sax_parse(data, &reader);
+        reason = "{description = \"" + reader.message + "\"}";
+        return std::nullopt;
+    }
+    if (!parsed.is_object() && !parsed.is_array()) {
+        reason = "{description = \"JSON text did not start with array or object\"}";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::string describeError(const kivo::HttpError& error) {
+    return "{code = " + kivo::decimal(error.code) + "; description = \"" + error.description +
+           "\"; failingURL = \"" + error.failingUrl + "\"}";
+}
+
+void send(kivo::HttpRequest request, KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
+          KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock) {
+    request.timeoutSeconds = KivoSDK_PhpApi_HttpTool::timeoutInterval();
+    kivo::HttpClient::shared().send(
+        std::move(request), [finish = std::move(finishBlock), abnormal = std::move(finishAbnormalBlock)](
+                                std::string data, std::optional<kivo::HttpURLResponse> response,
+                                std::optional<kivo::HttpError> error) {
+            KivoSDK_PhpApi_HttpTool::dealResponseInfo(data, response, error, finish, abnormal);
+        });
+}
+
+}  // namespace
+
+void KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType type, int32_t apiType,
+                                                    const std::optional<Json>& param, FinishBlock finishBlock,
+                                                    FinishAbnormalBlock finishAbnormalBlock) {
+    std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(type, apiType);
+    Json signedParam = KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(param, type);
+    postReqWithUrlStr(url, signedParam, std::move(finishBlock), std::move(finishAbnormalBlock));
+}
+
+void KivoSDK_PhpApi_HttpTool::postReqWithUrlStr(const std::string& urlStr, const Json& param,
+                                                FinishBlock finishBlock, FinishAbnormalBlock finishAbnormalBlock) {
+    kivo::HttpRequest request;
+    request.method = "POST";
+    request.url = urlStr;
+    request.body = dicChangeToForm(param);
+    request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    send(std::move(request), std::move(finishBlock), std::move(finishAbnormalBlock));
+}
+
+void KivoSDK_PhpApi_HttpTool::getReqWithUrlStr(const std::string& urlStr, FinishBlock finishBlock,
+                                               FinishAbnormalBlock finishAbnormalBlock) {
+    kivo::HttpRequest request;
+    request.method = "GET";
+    request.url = urlStr;
+    send(std::move(request), std::move(finishBlock), std::move(finishAbnormalBlock));
+}
+
+std::string KivoSDK_PhpApi_HttpTool::dicChangeToForm(const Json& dic) {
+    std::string body;
+    if (!dic.is_object()) return body;
+    for (auto it = dic.begin(); it != dic.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& value = it.value();
+        std::string text;
+        if (value.is_string()) {
+            const auto& raw = value.get_ref<const std::string&>();
+            bool encode = key.find("token") != std::string::npos || raw.find('+') != std::string::npos;
+            text = encode ? KivoSDK_Tool::urlEncodedString(raw) : raw;
+        } else if (value.is_object()) {
+            if (!appendPretty(text, value, 0)) continue;
+        } else {
+            continue;
+        }
+        body += key;
+        body += '=';
+        body += text;
+        body += '&';
+    }
+    if (!body.empty()) body.pop_back();
+    return body;
+}
+
+void KivoSDK_PhpApi_HttpTool::dealResponseInfo(const std::string& data,
+                                               const std::optional<kivo::HttpURLResponse>& response,
+                                               const std::optional<kivo::HttpError>& error,
+                                               const FinishBlock& finishBlock,
+                                               const FinishAbnormalBlock& finishAbnormalBlock) {
+    std::string urlStr = response ? response->url : "";
+    if (error) {
+        std::string failMsg = "【Http】【请求失败】urlStr:" + (response ? urlStr : std::string("(null)")) +
+                              ",reason:" + describeError(*error);
+        if (finishAbnormalBlock) finishAbnormalBlock(failMsg);
+        if (urlStr.empty()) urlStr = error->failingUrl;
+        KivoSDK_PhpApi_HttpTool_Listener::sendRequestAbnormalErrorNotification(urlStr);
+        return;
+    }
+    std::string reason;
+    auto parsed = parseReply(data, reason);
+    if (!parsed) {
+        std::string failMsg = "【Http】【服务端回执-报文格式有误】urlStr:" + urlStr + ",reason:" + reason;
+        if (finishAbnormalBlock) finishAbnormalBlock(failMsg);
+        KivoSDK_PhpApi_HttpTool_Listener::sendResponseParseDataErrorNotification(urlStr);
+        return;
+    }
+    auto reponse = KivoSDK_PhpApi_Reponse::initWithPhpReponse(*parsed, urlStr);
+    if (finishBlock) finishBlock(reponse);
+}
+
+double KivoSDK_PhpApi_HttpTool::timeoutInterval() {
+    return g_timeoutInterval.load();
+}
+
+void KivoSDK_PhpApi_HttpTool::setTimeoutIntervalForTesting(double seconds) {
+    g_timeoutInterval.store(seconds > 0 ? seconds : defaultTimeoutInterval);
+}

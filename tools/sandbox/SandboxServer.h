@@ -1,0 +1,90 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Json.h"
+#include "tools/sandbox/ApiTable.h"
+#include "tools/sandbox/BackendState.h"
+#include "tools/sandbox/SandboxConfig.h"
+
+namespace kivo::sandbox {
+
+struct ServerOptions {
+    bool logRequests = true;     // one line per request on stderr (path and code, never fields)
+    int64_t timeWindow = 300;    // seconds a request's "timestamp" may differ from the clock
+    size_t maxRecords = 10000;   // requests kept for /__sandbox/requests, oldest dropped first
+};
+
+// The backend's clock: the system's, shifted by an offset, or pinned to a fixed second.
+class SandboxClock {
+public:
+    int64_t now() const;
+    void pin(int64_t unixTime);
+    void shift(int64_t offset);
+    void reset();
+    Json describe() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<int64_t> pinned_;
+    int64_t offset_ = 0;
+};
+
+// The four services behind one HTTP server, plus the control endpoints under /__sandbox/.
+class SandboxServer {
+public:
+    SandboxServer(SandboxConfig config, ServerOptions options);
+
+    // The bound port (the chosen one for port 0), or -1.
+    int bind(const std::string& host, int port);
+    // Serves until stop(); false when serving could not start.
+    bool listen();
+    void stop();
+
+private:
+    struct Script {
+        std::string path;
+        int status = 200;
+        std::string body;
+        int64_t delayMs = 0;
+        int64_t times = 1;  // <= 0: every request until cleared
+        bool drop = false;
+    };
+    struct Verdict {
+        int code = 200;  // 200 when the request may be answered
+        std::string msg;
+        std::string signature;  // "ok", "bad", "missing", "unknown_app", "unsigned"
+    };
+
+    void serveApi(const httplib::Request& req, httplib::Response& res);
+    Verdict checkSignature(const ApiPath& api, const Json& fields, int64_t now) const;
+    std::optional<Script> takeScript(const std::string& path);
+    void record(const std::string& method, const std::string& path, const Json& fields, const Json& code,
+                int status, const std::string& signature, bool scripted);
+    void log(const std::string& method, const std::string& path, const std::string& outcome) const;
+    void writeReply(httplib::Response& res, const Reply& reply, int64_t now) const;
+
+    void routeControl();
+    Json requests(const std::string& path, bool clear);
+    bool addScript(const Json& body, std::string* error);
+    Json pendingScripts() const;
+
+    SandboxConfig config_;
+    ServerOptions options_;
+    httplib::Server http_;
+    BackendState state_;
+    SandboxClock clock_;
+
+    mutable std::mutex mutex_;  // records and scripts
+    std::deque<Json> records_;
+    uint64_t seq_ = 0;
+    std::deque<Script> scripts_;
+};
+
+}  // namespace kivo::sandbox
