@@ -1,12 +1,17 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "core/tools/Values.h"
+#include "platform/foundation/Json.h"
 
 // The logged-in user, in memory only: rebuilt in each process from the next login and IP reply.
+// Setters run on the backend's completion queue, readers on any thread, hence the lock.
 class KivoSDK_Mgr_UserInfo {
 public:
+    // The first call creates the record and reads the device id (creating it when there is none).
     static KivoSDK_Mgr_UserInfo& ShareInstance();
 
     // Class-level readers of the current values; absent before the first login or IP reply.
@@ -14,7 +19,15 @@ public:
     static kivo::OptText getNetEnvirNation();
     static kivo::OptText getKivoUserCreateTime();
 
+    // From the result dictionary of a successful login: "user_id", "token" and the creation day
+    // ("yyyyMMdd", device time zone) of "user"/"create_time" (seconds since 1970, a number or a
+    // numeric text). Each missing value leaves its field absent; the three change together.
+    void setKivoUserInfo(const std::optional<kivo::Json>& result);
+    // The city of a client-IP reply; netEnvir is not used.
+    void setKivoSDKNetEnvir(const std::optional<kivo::Json>& netEnvir, const kivo::OptText& city);
+
     kivo::OptText o_kivo_user_id() const;
+    const std::string& o_kivo_uuid() const { return uuid_; }
     kivo::OptText o_kivo_create_time() const;
     kivo::OptText o_kivo_nation() const;
     kivo::OptText o_kivo_token() const;
@@ -24,10 +37,11 @@ public:
     void setO_kivo_token(kivo::OptText value);
 
 private:
-    KivoSDK_Mgr_UserInfo() = default;
+    KivoSDK_Mgr_UserInfo();
 
     mutable std::mutex mutex_;
     kivo::OptText userId_;
+    const std::string uuid_;  // fixed at creation
     kivo::OptText createTime_;
     kivo::OptText nation_;
     kivo::OptText token_;

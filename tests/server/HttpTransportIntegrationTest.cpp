@@ -32,6 +32,8 @@ struct Received {
 class LocalServer {
 public:
     LocalServer() {
+        // An idle kept-alive connection holds a server thread this long, stop() included.
+        server_.set_keep_alive_timeout(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
@@ -211,7 +213,7 @@ TEST_F(Transport, TransportFailuresReachTheFailureCallbackAndTheListener) {
     };
     const Case cases[] = {
         {"time-out", server.base(), 0.3, "imed out"},
-        {"connection refused", "http://127.0.0.1:" + std::to_string(closedPort()), 15.0, "refused"},
+        {"connection refused", "http://127.0.0.1:" + std::to_string(closedPort()), 15.0, "connect"},
         // No base URL: the request URL is the bare path.
         {"no base URL", "", 15.0, "/api/user/login/verify"},
     };

@@ -1,7 +1,7 @@
 #include "tests/support/SandboxBackend.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,7 +20,8 @@ std::string readLine(int fd, std::chrono::milliseconds timeout) {
     std::string line;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) return "";
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, int(left.count())) <= 0) continue;
@@ -75,7 +76,8 @@ SandboxBackend::SandboxBackend(const std::string& configPath) {
     }
     std::string line = readLine(stdoutFd_, std::chrono::seconds(10));
     auto colon = line.rfind(':');
-    if (line.rfind("listening ", 0) == 0 && colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+    if (line.rfind("listening ", 0) == 0 && colon != std::string::npos)
+        port_ = std::atoi(line.c_str() + colon + 1);
     if (port_ <= 0) ADD_FAILURE() << "kivo-sandbox did not start: \"" << line << "\" (" << binary << ")";
 }
 
@@ -141,7 +143,7 @@ void SandboxBackend::clearRequests() const {
 }
 
 void SandboxBackend::script(const Script& s) const {
-    Json body = {{"path", s.path}, {"code", s.status},   {"body", s.body},
+    Json body = {{"path", s.path},       {"code", s.status}, {"body", s.body},
                  {"delayMs", s.delayMs}, {"times", s.times}, {"drop", s.drop}};
     Response r = control("POST", "/__sandbox/script", body.dump());
     EXPECT_EQ(r.status, 200) << r.body;

@@ -60,7 +60,8 @@ Form signedForm(Kind kind, Form form, int64_t at = kNow) {
                                  {"adfrom", "ios"},
                                  {"adfrom2", "ios_com.palisk.demo"}});
     } else if (kind == Kind::Tool) {
-        form.insert(form.end(), {{"app_id", SandboxBackend::kToolAppId}, {"_client_type", "ios"}, {"timestamp", ts}});
+        form.insert(form.end(),
+                    {{"app_id", SandboxBackend::kToolAppId}, {"_client_type", "ios"}, {"timestamp", ts}});
     } else {
         form.insert(form.end(), {{"app_id", SandboxBackend::kTraceAppId},
                                  {"ip", ""},
@@ -75,10 +76,11 @@ Form signedForm(Kind kind, Form form, int64_t at = kNow) {
     std::string text;
     for (const auto& [key, value] : sorted) text += kind == Kind::Trace ? key + "=" + value : value;
     auto md5 = KivoSDK_Tool_Encrypt::MD5Low32;
-    std::string sign = kind == Kind::Trace ? md5(text + SandboxBackend::kTraceAppSecret)
-                       : kind == Kind::Tool
-                           ? md5(std::string(SandboxBackend::kSignPrefix) + md5(text + SandboxBackend::kToolAppSecret))
-                           : md5(std::string(SandboxBackend::kSignPrefix) + md5(text + SandboxBackend::kAppSecret));
+    std::string sign =
+        kind == Kind::Trace ? md5(text + SandboxBackend::kTraceAppSecret)
+        : kind == Kind::Tool
+            ? md5(std::string(SandboxBackend::kSignPrefix) + md5(text + SandboxBackend::kToolAppSecret))
+            : md5(std::string(SandboxBackend::kSignPrefix) + md5(text + SandboxBackend::kAppSecret));
     form.emplace_back("sign", sign);
     return form;
 }
@@ -86,25 +88,44 @@ Form signedForm(Kind kind, Form form, int64_t at = kNow) {
 // Fixed vectors; each "sign" was computed with md5sum from the signed text spelt out beside it.
 const Form kGuestVector = {
     // md5("sb" + md5("iosiosios_com.palisk.demo1001task:1767225600dev-00011767225600" + secret))
-    {"imei", "dev-0001"},       {"app_id", "1001"},     {"ip", ""},         {"_client_type", "ios"},
-    {"ext", "task:1767225600"}, {"timestamp", kTs},     {"adfrom", "ios"},  {"adfrom2", "ios_com.palisk.demo"},
+    {"imei", "dev-0001"},
+    {"app_id", "1001"},
+    {"ip", ""},
+    {"_client_type", "ios"},
+    {"ext", "task:1767225600"},
+    {"timestamp", kTs},
+    {"adfrom", "ios"},
+    {"adfrom2", "ios_com.palisk.demo"},
     {"sign", "a1cb697454f1542b86260fe8711b65b3"}};
 const Form kHeartbeatVector = {
     // k2 before k10, and "a&b" signed as it is though sent as a%26b:
     // md5("sb" + md5("iosiosios_com.palisk.demo1001task:17672256003001yxa&b1767225600" + secret))
-    {"game_id", "3001"}, {"k10", "x"},      {"k2", "y"},          {"note", "a&b"},
-    {"app_id", "1001"},  {"ip", ""},        {"_client_type", "ios"}, {"ext", "task:1767225600"},
-    {"timestamp", kTs},  {"adfrom", "ios"}, {"adfrom2", "ios_com.palisk.demo"},
+    {"game_id", "3001"},
+    {"k10", "x"},
+    {"k2", "y"},
+    {"note", "a&b"},
+    {"app_id", "1001"},
+    {"ip", ""},
+    {"_client_type", "ios"},
+    {"ext", "task:1767225600"},
+    {"timestamp", kTs},
+    {"adfrom", "ios"},
+    {"adfrom2", "ios_com.palisk.demo"},
     {"sign", "5b62ba71df692d866923b592217182d3"}};
 const Form kTraceVector = {
     // md5("adfrom=iosadfrom2=ios_com.palisk.demoapp_id=3001game_id=3001ip=nation=op_time=1767225600"
     //     "step=7timestamp=1767225600" + secret)
-    {"game_id", "3001"}, {"step", "7"},       {"app_id", "3001"}, {"ip", ""},
-    {"timestamp", kTs},  {"nation", ""},      {"adfrom", "ios"},  {"adfrom2", "ios_com.palisk.demo"},
+    {"game_id", "3001"}, {"step", "7"},
+    {"app_id", "3001"},  {"ip", ""},
+    {"timestamp", kTs},  {"nation", ""},
+    {"adfrom", "ios"},   {"adfrom2", "ios_com.palisk.demo"},
     {"op_time", kTs},    {"sign", "42638b0d6423de652dead160402f59f0"}};
 const Form kToolVector = {
     // md5("sb" + md5("ios20011767225600" + secret))
-    {"app_id", "2001"}, {"_client_type", "ios"}, {"timestamp", kTs}, {"sign", "9d709c9e5efab373ed1b03342fa483dd"}};
+    {"app_id", "2001"},
+    {"_client_type", "ios"},
+    {"timestamp", kTs},
+    {"sign", "9d709c9e5efab373ed1b03342fa483dd"}};
 
 Form with(Form form, const std::string& key, const std::string& value) {
     for (auto& field : form) {
@@ -122,12 +143,16 @@ class SandboxTest : public ::testing::Test {
 protected:
     SandboxTest() : sandbox(writeConfig()) { sandbox.pinTime(kNow); }
 
-    Json post(const std::string& path, const Form& form) const { return sandbox.post(path, formBody(form)).json(); }
+    Json post(const std::string& path, const Form& form) const {
+        return sandbox.post(path, formBody(form)).json();
+    }
     Json call(const std::string& path, Kind kind, const Form& caller = {}, int64_t at = kNow) const {
         return post(path, signedForm(kind, caller, at));
     }
     static std::string text(const Json& value, const char* key) {
-        return value.is_object() && value.contains(key) && value[key].is_string() ? value[key].get<std::string>() : "";
+        return value.is_object() && value.contains(key) && value[key].is_string()
+                   ? value[key].get<std::string>()
+                   : "";
     }
 
     SandboxBackend sandbox;
@@ -254,32 +279,44 @@ TEST_F(SandboxTest, AccountsUsersAndBindingsBehaveLikeTheBackend) {
     std::string token = text(login["result"], "token");
     EXPECT_EQ(login["result"]["is_new"], 1);
     EXPECT_EQ(login["result"]["user"]["create_time"], kNow);
-    EXPECT_EQ(login["result"]["bind_data"], Json::parse(R"([{"account_type":"guest","open_id":"dev-7","bind_time":1767225600}])"));
+    EXPECT_EQ(login["result"]["bind_data"],
+              Json::parse(R"([{"account_type":"guest","open_id":"dev-7","bind_time":1767225600}])"));
 
     EXPECT_EQ(call("/api/user/login/verify", Kind::LoginPay, {{"token", token}})["code"], 200);
-    EXPECT_EQ(call("/api/user/login/autoLogin", Kind::LoginPay, {{"token", token}})["result"]["user_id"], userId);
+    EXPECT_EQ(call("/api/user/login/autoLogin", Kind::LoginPay, {{"token", token}})["result"]["user_id"],
+              userId);
     EXPECT_EQ(call("/api/user/login/verify", Kind::LoginPay, {{"token", "nope"}})["code"], 20004);
 
     // Binding Apple makes its later logins reach the same user; unbinding frees it again.
-    Json apple = call("/api/user/account/appleLogin", Kind::LoginPay, {{"identityToken", "jwt"}, {"userID", "001.a"}});
+    Json apple =
+        call("/api/user/account/appleLogin", Kind::LoginPay, {{"identityToken", "jwt"}, {"userID", "001.a"}});
     std::string appleToken = text(apple["result"], "account_token");
-    EXPECT_EQ(call("/api/user/account/bind", Kind::LoginPay, {{"token", token}, {"account_token", appleToken}})["code"], 200);
-    Json again = call("/api/user/account/appleLogin", Kind::LoginPay, {{"identityToken", "jwt2"}, {"userID", "001.a"}});
+    EXPECT_EQ(call("/api/user/account/bind", Kind::LoginPay,
+                   {{"token", token}, {"account_token", appleToken}})["code"],
+              200);
+    Json again = call("/api/user/account/appleLogin", Kind::LoginPay,
+                      {{"identityToken", "jwt2"}, {"userID", "001.a"}});
     EXPECT_EQ(again["result"]["bind_user_id"], userId);
-    EXPECT_EQ(call("/api/user/login", Kind::LoginPay, {{"account_token", text(again["result"], "account_token")}})
-                  ["result"]["user_id"],
+    EXPECT_EQ(call("/api/user/login", Kind::LoginPay,
+                   {{"account_token", text(again["result"], "account_token")}})["result"]["user_id"],
               userId);
 
     Json other = call("/api/user/account/guestLogin", Kind::LoginPay, {{"imei", "dev-8"}})["result"];
-    std::string otherToken =
-        text(call("/api/user/login", Kind::LoginPay, {{"account_token", text(other, "account_token")}})["result"], "token");
-    EXPECT_EQ(call("/api/user/account/bind", Kind::LoginPay, {{"token", otherToken}, {"account_token", appleToken}})["code"],
+    std::string otherToken = text(
+        call("/api/user/login", Kind::LoginPay, {{"account_token", text(other, "account_token")}})["result"],
+        "token");
+    EXPECT_EQ(call("/api/user/account/bind", Kind::LoginPay,
+                   {{"token", otherToken}, {"account_token", appleToken}})["code"],
               20007);
-    EXPECT_EQ(call("/api/user/account/unBind", Kind::LoginPay, {{"token", token}, {"account_token", appleToken}})["code"], 200);
+    EXPECT_EQ(call("/api/user/account/unBind", Kind::LoginPay,
+                   {{"token", token}, {"account_token", appleToken}})["code"],
+              200);
     EXPECT_EQ(call("/api/user/account/unBind", Kind::LoginPay,
                    {{"token", token}, {"account_token", text(guest, "account_token")}})["code"],
               20010);
-    EXPECT_EQ(call("/api/user/account/appleLogin", Kind::LoginPay, {{"identityToken", "invalid-jwt"}})["code"], 20002);
+    EXPECT_EQ(
+        call("/api/user/account/appleLogin", Kind::LoginPay, {{"identityToken", "invalid-jwt"}})["code"],
+        20002);
 
     // Deletion waits out its grace period and can be withdrawn; after it the user is gone.
     EXPECT_EQ(call("/api/user/del/close", Kind::LoginPay, {{"token", token}})["code"], 20011);
@@ -290,9 +327,11 @@ TEST_F(SandboxTest, AccountsUsersAndBindingsBehaveLikeTheBackend) {
     sandbox.pinTime(weekLater);
     EXPECT_EQ(call("/api/user/login/verify", Kind::LoginPay, {{"token", token}}, weekLater)["code"], 20004);
     EXPECT_EQ(sandbox.state()["deleted_users"], 1);
-    Json fresh = call("/api/user/account/guestLogin", Kind::LoginPay, {{"imei", "dev-7"}}, weekLater)["result"];
+    Json fresh =
+        call("/api/user/account/guestLogin", Kind::LoginPay, {{"imei", "dev-7"}}, weekLater)["result"];
     EXPECT_EQ(fresh["is_new"], 1);
-    Json reborn = call("/api/user/login", Kind::LoginPay, {{"account_token", text(fresh, "account_token")}}, weekLater);
+    Json reborn =
+        call("/api/user/login", Kind::LoginPay, {{"account_token", text(fresh, "account_token")}}, weekLater);
     EXPECT_NE(text(reborn["result"], "user_id"), userId);
 }
 
@@ -309,7 +348,8 @@ TEST_F(SandboxTest, PhoneLoginNeedsTheCodesItSent) {
     EXPECT_EQ(sms(imageCode), 20006);  // an image code is used once
 
     auto login = [&](const std::string& code) {
-        return call("/api/user/account/mobileLogin", Kind::LoginPay, {{"mobile", "13800000000"}, {"code", code}});
+        return call("/api/user/account/mobileLogin", Kind::LoginPay,
+                    {{"mobile", "13800000000"}, {"code", code}});
     };
     EXPECT_EQ(login("654321")["code"], 20005);
     std::string smsCode = sandbox.state()["sms_codes"]["13800000000"];
@@ -324,15 +364,17 @@ TEST_F(SandboxTest, OrdersAreCreatedVerifiedAndRestored) {
     ASSERT_FALSE(products.empty());
     std::string sku = text(products[0], "pay_product_id");
 
-    Json order = call("/api/recharge/create", Kind::LoginPay, {{"pay_product_id", sku}, {"extension", "role=7&srv=3"}});
+    Json order = call("/api/recharge/create", Kind::LoginPay,
+                      {{"pay_product_id", sku}, {"extension", "role=7&srv=3"}});
     ASSERT_EQ(order["code"], 200) << order.dump();
     std::string orderId = text(order["result"], "order_id");
     EXPECT_EQ(order["result"]["sku_id"], sku);
     EXPECT_EQ(order["result"]["extension"], "role=7&srv=3");
 
     auto verify = [&](const std::string& id, const std::string& receipt) {
-        return call("/api/recharge/notify/apple", Kind::LoginPay,
-                    {{"order_id", id}, {"sku_id", sku}, {"payment", "990000.000000"}, {"receiptData", receipt}});
+        return call(
+            "/api/recharge/notify/apple", Kind::LoginPay,
+            {{"order_id", id}, {"sku_id", sku}, {"payment", "990000.000000"}, {"receiptData", receipt}});
     };
     EXPECT_EQ(verify("KV0", "MIIT+x/y=")["code"], 21002);
     EXPECT_EQ(verify(orderId, "")["code"], 21003);
@@ -342,16 +384,19 @@ TEST_F(SandboxTest, OrdersAreCreatedVerifiedAndRestored) {
     EXPECT_EQ(paid["status"], "paid");
     EXPECT_EQ(paid["payment"], "990000.000000");
 
-    Json sub = call("/api/recharge/create/sub", Kind::LoginPay, {{"pay_product_id", "com.palisk.demo.vip.monthly"}});
+    Json sub =
+        call("/api/recharge/create/sub", Kind::LoginPay, {{"pay_product_id", "com.palisk.demo.vip.monthly"}});
     ASSERT_EQ(sub["code"], 200);
     Json subPaid = call("/api/recharge/SubNotify/apple", Kind::LoginPay,
                         {{"order_id", text(sub["result"], "sub_id")}, {"receiptData", "MIIT"}});
     EXPECT_EQ(subPaid["result"]["expire_time"], kNow + 30 * 86400);
 
-    Json restore = call("/api/recharge/SubNotify/verifyRestore", Kind::LoginPay,
-                        {{"pay_type", "2"},
-                         {"sub_list", R"([{"sku_id":"com.palisk.demo.vip.monthly","original_transaction_id":"1","transaction_id":"2"},)"
-                                      R"({"sku_id":"com.other","original_transaction_id":"3","transaction_id":"4"}])"}});
+    Json restore = call(
+        "/api/recharge/SubNotify/verifyRestore", Kind::LoginPay,
+        {{"pay_type", "2"},
+         {"sub_list",
+          R"([{"sku_id":"com.palisk.demo.vip.monthly","original_transaction_id":"1","transaction_id":"2"},)"
+          R"({"sku_id":"com.other","original_transaction_id":"3","transaction_id":"4"}])"}});
     EXPECT_EQ(restore["result"]["sub_list"].size(), 1u);
     EXPECT_EQ(restore["result"]["pay_type"], "2");
 }

@@ -57,9 +57,12 @@ std::vector<SignKind> signKindsFor(const ApiPath& api) {
     if (api.index == 0) return {SignKind::LoginPay, SignKind::Tool};
     switch (api.service) {
         case Service::Login:
-        case Service::Pay: return {SignKind::LoginPay};
-        case Service::Tool: return {SignKind::Tool};
-        case Service::Trace: return {SignKind::Trace};
+        case Service::Pay:
+            return {SignKind::LoginPay};
+        case Service::Tool:
+            return {SignKind::Tool};
+        case Service::Trace:
+            return {SignKind::Trace};
     }
     return {};
 }
@@ -70,10 +73,14 @@ int successCode(Service service) {
 
 std::string_view serviceName(Service service) {
     switch (service) {
-        case Service::Login: return "login";
-        case Service::Pay: return "pay";
-        case Service::Tool: return "tool";
-        case Service::Trace: return "trace";
+        case Service::Login:
+            return "login";
+        case Service::Pay:
+            return "pay";
+        case Service::Tool:
+            return "tool";
+        case Service::Trace:
+            return "trace";
     }
     return "";
 }

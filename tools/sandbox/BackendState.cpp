@@ -36,8 +36,8 @@ constexpr const char* kCodeImage =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";
 
 // The parameters every signed request carries; what is left is what the caller sent.
-const std::vector<std::string> kCommonFields = {"app_id", "ip",     "_client_type", "ext",    "timestamp",
-                                                "adfrom", "adfrom2", "nation",      "op_time", "sign"};
+const std::vector<std::string> kCommonFields = {"app_id", "ip",      "_client_type", "ext",     "timestamp",
+                                                "adfrom", "adfrom2", "nation",       "op_time", "sign"};
 
 Reply refuse(int code, std::string msg) {
     return Reply{code, std::move(msg), Json::object()};
@@ -101,7 +101,8 @@ Json defaultProducts() {
 }
 
 Json defaultSubProducts() {
-    auto product = [](const char* id, const char* sku, const char* name, const char* price, const char* period) {
+    auto product = [](const char* id, const char* sku, const char* name, const char* price,
+                      const char* period) {
         return Json{{"product_id", id}, {"pay_product_id", sku}, {"name", name},
                     {"price", price},   {"currency", "USD"},     {"period", period}};
     };
@@ -152,27 +153,48 @@ Reply BackendState::handle(const ApiPath& api, const Json& f, const RequestInfo&
     expireDeletions(info.now);
     switch (api.index) {
         case 0:
-        case 22: return heartbeat(api, info);
-        case 1: return clientIp(info);
-        case 2: return userLogin(f, info);
-        case 3: return autoLogin(f, info);
-        case 4: return verifyToken(f, info);
-        case 5: return bind(f, info, true);
-        case 6: return bind(f, info, false);
-        case 7: return deleteUser(f, info);
-        case 8: return cancelDelete(f, info);
-        case 9: return serviceLogin(f, info);
-        case 28: return productList(false);
-        case 29: return productList(true);
-        case 30: return createOrder(f, info, false);
-        case 31: return verifyOrder(f, info, false);
-        case 32: return createOrder(f, info, true);
-        case 33: return verifyOrder(f, info, true);
-        case 34: return verifyRestore(f);
-        case 35: return translate(f);
-        case 36: return sendSmsCode(f, info);
-        case 37: return imageCode(info);
-        default: break;
+        case 22:
+            return heartbeat(api, info);
+        case 1:
+            return clientIp(info);
+        case 2:
+            return userLogin(f, info);
+        case 3:
+            return autoLogin(f, info);
+        case 4:
+            return verifyToken(f, info);
+        case 5:
+            return bind(f, info, true);
+        case 6:
+            return bind(f, info, false);
+        case 7:
+            return deleteUser(f, info);
+        case 8:
+            return cancelDelete(f, info);
+        case 9:
+            return serviceLogin(f, info);
+        case 28:
+            return productList(false);
+        case 29:
+            return productList(true);
+        case 30:
+            return createOrder(f, info, false);
+        case 31:
+            return verifyOrder(f, info, false);
+        case 32:
+            return createOrder(f, info, true);
+        case 33:
+            return verifyOrder(f, info, true);
+        case 34:
+            return verifyRestore(f);
+        case 35:
+            return translate(f);
+        case 36:
+            return sendSmsCode(f, info);
+        case 37:
+            return imageCode(info);
+        default:
+            break;
     }
     if (api.service == Service::Trace) return traceReport(api, f, info);
     for (const ProviderRule& rule : rules) {
@@ -194,7 +216,8 @@ Reply BackendState::translate(const Json& f) const {
     if (source.empty()) return missing("text");
     std::string target = firstText(f, {"target", "to"});
     if (target.empty()) target = "en";
-    return Reply{200, "success",
+    return Reply{200,
+                 "success",
                  {{"translated_text", "[" + target + "] " + source},
                   {"source", text(f, "source")},
                   {"target", target}}};
@@ -236,7 +259,8 @@ Reply BackendState::accountLogin(const ProviderRule& rule, const Json& f, const 
     if (isNew) account = Account{rule.provider, openId, "", info.now};
     std::string token = randomHex(32);
     accountTokens_[token] = key;
-    return Reply{200, "success",
+    return Reply{200,
+                 "success",
                  {{"account_token", token},
                   {"account_type", account.provider},
                   {"open_id", account.openId},
@@ -369,7 +393,9 @@ Reply BackendState::bind(const Json& f, const RequestInfo& info, bool doBind) {
         user->bindTimes.erase(key);
         account.userId.clear();
     }
-    return Reply{200, "success", {{"user_id", user->userId}, {"bind_data", bindData(*user, text(f, "bind_data_type"))}}};
+    return Reply{200,
+                 "success",
+                 {{"user_id", user->userId}, {"bind_data", bindData(*user, text(f, "bind_data_type"))}}};
 }
 
 Reply BackendState::deleteUser(const Json& f, const RequestInfo& info) {
@@ -380,7 +406,8 @@ Reply BackendState::deleteUser(const Json& f, const RequestInfo& info) {
         user->delStatus = 1;
         user->delTime = info.now;
     }
-    return Reply{200, "success",
+    return Reply{200,
+                 "success",
                  {{"user_id", user->userId},
                   {"del_status", 1},
                   {"del_time", user->delTime},
@@ -464,7 +491,8 @@ Reply BackendState::createOrder(const Json& f, const RequestInfo& info, bool sub
     const Json* product = findProduct(f, subscription);
     if (!product) return refuse(kProductUnknown, "商品不存在");
     Order order;
-    order.orderId = (subscription ? "KS" : "KV") + std::to_string(info.now) + std::to_string(100000 + ++orderSeq_);
+    order.orderId =
+        (subscription ? "KS" : "KV") + std::to_string(info.now) + std::to_string(100000 + ++orderSeq_);
     order.subscription = subscription;
     order.product = *product;
     order.extension = text(f, "extension");
@@ -486,7 +514,8 @@ Reply BackendState::verifyOrder(const Json& f, const RequestInfo& info, bool sub
     std::string orderId = text(f, "order_id");
     if (orderId.empty()) return missing("order_id");
     auto it = orders_.find(orderId);
-    if (it == orders_.end() || it->second.subscription != subscription) return refuse(kOrderUnknown, "订单不存在");
+    if (it == orders_.end() || it->second.subscription != subscription)
+        return refuse(kOrderUnknown, "订单不存在");
     Order& order = it->second;
     std::string receipt = text(f, "receiptData");
     if (receipt.empty()) return refuse(kReceiptRefused, "票据为空");
@@ -504,7 +533,8 @@ Reply BackendState::verifyOrder(const Json& f, const RequestInfo& info, bool sub
         order.payState = text(f, "_pay_state");
         if (subscription) order.expireTime = info.now + periodSeconds(order.product);
     }
-    Json result = {{"order_id", order.orderId}, {"sku_id", sku}, {"status", "paid"}, {"repeat", repeat ? 1 : 0}};
+    Json result = {
+        {"order_id", order.orderId}, {"sku_id", sku}, {"status", "paid"}, {"repeat", repeat ? 1 : 0}};
     if (subscription) result["expire_time"] = order.expireTime;
     return Reply{200, "success", result};
 }
@@ -627,7 +657,8 @@ void BackendState::reset() {
 }
 
 bool BackendState::setCatalogue(const std::optional<Json>& products, const std::optional<Json>& subProducts) {
-    if ((products && !isListOfObjects(*products)) || (subProducts && !isListOfObjects(*subProducts))) return false;
+    if ((products && !isListOfObjects(*products)) || (subProducts && !isListOfObjects(*subProducts)))
+        return false;
     std::lock_guard lock(mutex_);
     if (products) products_ = *products;
     if (subProducts) subProducts_ = *subProducts;

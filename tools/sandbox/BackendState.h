@@ -117,7 +117,7 @@ private:
 
     mutable std::mutex mutex_;
     std::mt19937_64 rng_;
-    std::map<std::string, Account> accounts_;          // "provider:openId" -> account
+    std::map<std::string, Account> accounts_;           // "provider:openId" -> account
     std::map<std::string, std::string> accountTokens_;  // account token -> account key
     std::map<std::string, User> users_;
     std::map<std::string, Session> sessions_;

@@ -70,7 +70,9 @@ void SandboxClock::shift(int64_t offset) {
     offset_ = offset;
 }
 
-void SandboxClock::reset() { shift(0); }
+void SandboxClock::reset() {
+    shift(0);
+}
 
 Json SandboxClock::describe() const {
     bool pinned;
@@ -98,11 +100,16 @@ int SandboxServer::bind(const std::string& host, int port) {
     return http_.bind_to_port(host, port) ? port : -1;
 }
 
-bool SandboxServer::listen() { return http_.listen_after_bind(); }
+bool SandboxServer::listen() {
+    return http_.listen_after_bind();
+}
 
-void SandboxServer::stop() { http_.stop(); }
+void SandboxServer::stop() {
+    http_.stop();
+}
 
-SandboxServer::Verdict SandboxServer::checkSignature(const ApiPath& api, const Json& fields, int64_t now) const {
+SandboxServer::Verdict SandboxServer::checkSignature(const ApiPath& api, const Json& fields,
+                                                     int64_t now) const {
     std::string sign = fieldText(fields, "sign");
     std::string appId = fieldText(fields, "app_id");
     std::string stamp = fieldText(fields, "timestamp");
@@ -111,8 +118,9 @@ SandboxServer::Verdict SandboxServer::checkSignature(const ApiPath& api, const J
     bool knownApp = false;
     bool signedWell = false;
     for (SignKind kind : signKindsFor(api)) {
-        const AppIdentity& identity =
-            kind == SignKind::Trace ? config_.trace : kind == SignKind::Tool ? config_.tool : config_.login;
+        const AppIdentity& identity = kind == SignKind::Trace  ? config_.trace
+                                      : kind == SignKind::Tool ? config_.tool
+                                                               : config_.login;
         if (identity.appId.empty() || identity.appId != appId) continue;
         knownApp = true;
         if (expectedSign(fields, kind, identity.secret, config_.signPrefix) == sign) {
@@ -131,7 +139,8 @@ SandboxServer::Verdict SandboxServer::checkSignature(const ApiPath& api, const J
 
 void SandboxServer::serveApi(const httplib::Request& req, httplib::Response& res) {
     int64_t now = clock_.now();
-    Json fields = parseForm(req.method == "POST" ? std::string_view(req.body) : std::string_view(queryOf(req)));
+    Json fields =
+        parseForm(req.method == "POST" ? std::string_view(req.body) : std::string_view(queryOf(req)));
     const ApiPath* api = findApi(req.path);
 
     Verdict verdict;
@@ -145,7 +154,8 @@ void SandboxServer::serveApi(const httplib::Request& req, httplib::Response& res
 
     if (auto script = takeScript(req.path)) {
         record(req.method, req.path, fields, nullptr, script->status, verdict.signature, true);
-        log(req.method, req.path, script->drop ? "scripted drop" : "scripted " + std::to_string(script->status));
+        log(req.method, req.path,
+            script->drop ? "scripted drop" : "scripted " + std::to_string(script->status));
         if (script->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script->delayMs));
         if (script->drop) {
             // Promises a body and closes the connection instead: the client sees a transport failure.
@@ -155,7 +165,8 @@ void SandboxServer::serveApi(const httplib::Request& req, httplib::Response& res
         }
         bool isJson = !Json::parse(script->body, nullptr, false).is_discarded();
         res.status = script->status;
-        res.set_content(script->body, isJson ? "application/json; charset=utf-8" : "text/html; charset=utf-8");
+        res.set_content(script->body,
+                        isJson ? "application/json; charset=utf-8" : "text/html; charset=utf-8");
         return;
     }
 
@@ -202,7 +213,8 @@ void SandboxServer::record(const std::string& method, const std::string& path, c
     while (records_.size() > options_.maxRecords) records_.pop_front();
 }
 
-void SandboxServer::log(const std::string& method, const std::string& path, const std::string& outcome) const {
+void SandboxServer::log(const std::string& method, const std::string& path,
+                        const std::string& outcome) const {
     if (!options_.logRequests) return;
     std::fprintf(stderr, "kivo-sandbox: %s %s -> %s\n", method.c_str(), path.c_str(), outcome.c_str());
 }
@@ -274,7 +286,8 @@ void SandboxServer::routeControl() {
         if (!addScript(jsonBody(req), &error)) return sendJson(res, 400, {{"ok", false}, {"error", error}});
         sendJson(res, 200, {{"ok", true}, {"pending", pendingScripts().size()}});
     });
-    http_.Get("/__sandbox/script", [this](const Request&, Response& res) { sendJson(res, 200, pendingScripts()); });
+    http_.Get("/__sandbox/script",
+              [this](const Request&, Response& res) { sendJson(res, 200, pendingScripts()); });
     http_.Delete("/__sandbox/script", [this](const Request&, Response& res) {
         {
             std::lock_guard lock(mutex_);
@@ -283,7 +296,8 @@ void SandboxServer::routeControl() {
         sendJson(res, 200, {{"ok", true}});
     });
 
-    http_.Get("/__sandbox/time", [this](const Request&, Response& res) { sendJson(res, 200, clock_.describe()); });
+    http_.Get("/__sandbox/time",
+              [this](const Request&, Response& res) { sendJson(res, 200, clock_.describe()); });
     http_.Post("/__sandbox/time", [this, jsonBody](const Request& req, Response& res) {
         Json body = jsonBody(req);
         if (!body.is_object()) body = Json::object();
@@ -295,7 +309,8 @@ void SandboxServer::routeControl() {
         sendJson(res, 200, clock_.describe());
     });
 
-    http_.Get("/__sandbox/state", [this](const Request&, Response& res) { sendJson(res, 200, state_.snapshot()); });
+    http_.Get("/__sandbox/state",
+              [this](const Request&, Response& res) { sendJson(res, 200, state_.snapshot()); });
     http_.Post("/__sandbox/catalogue", [this, jsonBody](const Request& req, Response& res) {
         Json body = jsonBody(req);
         auto list = [&](const char* key) -> std::optional<Json> {
@@ -303,7 +318,8 @@ void SandboxServer::routeControl() {
             return body[key];
         };
         if (!state_.setCatalogue(list("product"), list("sub_product"))) {
-            return sendJson(res, 400, {{"ok", false}, {"error", "\"product\" and \"sub_product\" are lists of objects"}});
+            return sendJson(
+                res, 400, {{"ok", false}, {"error", "\"product\" and \"sub_product\" are lists of objects"}});
         }
         sendJson(res, 200, {{"ok", true}});
     });

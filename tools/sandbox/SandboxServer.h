@@ -16,9 +16,9 @@
 namespace kivo::sandbox {
 
 struct ServerOptions {
-    bool logRequests = true;     // one line per request on stderr (path and code, never fields)
-    int64_t timeWindow = 300;    // seconds a request's "timestamp" may differ from the clock
-    size_t maxRecords = 10000;   // requests kept for /__sandbox/requests, oldest dropped first
+    bool logRequests = true;    // one line per request on stderr (path and code, never fields)
+    int64_t timeWindow = 300;   // seconds a request's "timestamp" may differ from the clock
+    size_t maxRecords = 10000;  // requests kept for /__sandbox/requests, oldest dropped first
 };
 
 // The backend's clock: the system's, shifted by an offset, or pinned to a fixed second.

@@ -39,7 +39,9 @@ std::u16string utf16(std::string_view s) {
     return out;
 }
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // <0, 0, >0 under the numeric-aware order.
 int numericCompare(const std::u16string& a, const std::u16string& b) {
@@ -79,9 +81,8 @@ std::string signedText(const Json& fields, SignKind kind) {
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         if (it.key() != "sign") keys.push_back(it.key());
     }
-    std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
-        return signKeyLess(a, b);
-    });
+    std::sort(keys.begin(), keys.end(),
+              [](const std::string& a, const std::string& b) { return signKeyLess(a, b); });
     std::string out;
     for (const std::string& key : keys) {
         const Json& value = fields[key];

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
             } else if (arg == "--host") {
                 host = v;
             } else if (arg == "--port") {
-                if (!parseNumber(v, &port) || port < 0 || port > 65535) return usage("--port takes 0 to 65535");
+                if (!parseNumber(v, &port) || port < 0 || port > 65535)
+                    return usage("--port takes 0 to 65535");
             } else if (arg == "--time-window") {
                 if (!parseNumber(v, &window) || window < 0) return usage("--time-window takes seconds");
             } else if (!parseNumber(v, &maxRecords) || maxRecords < 0) {
