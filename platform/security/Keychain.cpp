@@ -8,22 +8,11 @@
 
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/InstalledService.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace kivo {
 namespace {
-
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<Keychain> current;
-    // shared() hands out references, so a replaced keychain is kept.
-    std::vector<std::shared_ptr<Keychain>> retired;
-};
-
-Installed& installed() {
-    static Installed* s = new Installed();
-    return *s;
-}
 
 constexpr const char* kItemSuffix = ".item";
 // Well below the usual 255-byte limit of a file name, leaving room for the temporary name.
@@ -97,18 +86,12 @@ Json withoutData(const Json& attributes) {
 }  // namespace
 
 Keychain& Keychain::shared() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (!s.current) s.current = std::make_shared<FileKeychain>(AppEnvironment::keychainPath());
-    return *s.current;
+    return InstalledService<Keychain>::global().getOr(
+        [] { return std::make_shared<FileKeychain>(AppEnvironment::keychainPath()); });
 }
 
 void Keychain::install(std::shared_ptr<Keychain> keychain) {
-    if (!keychain) return;
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (s.current) s.retired.push_back(s.current);
-    s.current = std::move(keychain);
+    InstalledService<Keychain>::global().install(std::move(keychain));
 }
 
 FileKeychain::FileKeychain(std::string folder) : folder_(std::move(folder)) {}

@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/foundation/InstalledService.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace kivo {
 namespace {
-
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<UIScreen> current;
-    // mainScreen() hands out references, so a replaced screen is kept.
-    std::vector<std::shared_ptr<UIScreen>> retired;
-};
-
-Installed& installed() {
-    static Installed* s = new Installed();
-    return *s;
-}
 
 bool isLandscape(UIInterfaceOrientation o) {
     return o == UIInterfaceOrientation::LandscapeLeft || o == UIInterfaceOrientation::LandscapeRight;
@@ -27,18 +16,11 @@ bool isLandscape(UIInterfaceOrientation o) {
 }  // namespace
 
 UIScreen& UIScreen::mainScreen() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (!s.current) s.current = std::make_shared<SimulatedScreen>();
-    return *s.current;
+    return InstalledService<UIScreen>::global().getOr([] { return std::make_shared<SimulatedScreen>(); });
 }
 
 void UIScreen::install(std::shared_ptr<UIScreen> screen) {
-    if (!screen) return;
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (s.current) s.retired.push_back(s.current);
-    s.current = std::move(screen);
+    InstalledService<UIScreen>::global().install(std::move(screen));
 }
 
 CGRect SimulatedScreen::bounds() const {

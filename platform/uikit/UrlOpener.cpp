@@ -4,21 +4,10 @@
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/InstalledService.h"
 
 namespace kivo {
 namespace {
-
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<UrlOpener> current;
-    // shared() hands out references, so a replaced opener is kept.
-    std::vector<std::shared_ptr<UrlOpener>> retired;
-};
-
-Installed& installed() {
-    static Installed* s = new Installed();
-    return *s;
-}
 
 bool isUrlCharacter(unsigned char c) {
     if (std::isalnum(c)) return true;
@@ -60,18 +49,11 @@ bool isValidUrlText(std::string_view text) {
 }
 
 UrlOpener& UrlOpener::shared() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (!s.current) s.current = std::make_shared<DesktopUrlOpener>();
-    return *s.current;
+    return InstalledService<UrlOpener>::global().getOr([] { return std::make_shared<DesktopUrlOpener>(); });
 }
 
 void UrlOpener::install(std::shared_ptr<UrlOpener> opener) {
-    if (!opener) return;
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (s.current) s.retired.push_back(s.current);
-    s.current = std::move(opener);
+    InstalledService<UrlOpener>::global().install(std::move(opener));
 }
 
 void DesktopUrlOpener::openURL(const std::string& url, const Json& options, Completion completion) {
