@@ -17,9 +17,11 @@ void KivoSDK_BasicLib_Msg_sys_screenRecord::initData() {
         [this](const kivo::Notification& notification) { screenCaptureStatusChanges(notification); });
 }
 
-void KivoSDK_BasicLib_Msg_sys_screenRecord::screenCaptureStatusChanges(const kivo::Notification& notification) {
+void KivoSDK_BasicLib_Msg_sys_screenRecord::screenCaptureStatusChanges(
+    const kivo::Notification& notification) {
     auto* const* screen = std::any_cast<kivo::UIScreen*>(&notification.object);
-    const bool captured = screen && *screen ? (*screen)->isCaptured() : kivo::UIScreen::mainScreen().isCaptured();
+    const bool captured =
+        screen && *screen ? (*screen)->isCaptured() : kivo::UIScreen::mainScreen().isCaptured();
     KivoSDK::ShareInstance().sendMsgToEngine(std::string("kivo"), std::string("screenRecord"),
                                              std::string(captured ? "1" : "0"));
 }

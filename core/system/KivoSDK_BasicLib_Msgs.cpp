@@ -58,7 +58,9 @@ OptText filledText(const std::optional<Json>& params, const char* key) {
     return value->get<std::string>();
 }
 
-std::string exceptionReason(const std::exception& e) { return e.what(); }
+std::string exceptionReason(const std::exception& e) {
+    return e.what();
+}
 
 }  // namespace
 
@@ -96,11 +98,14 @@ struct InfoRow {
     std::string (*answer)();
 };
 
-std::string noValue() { return ""; }
+std::string noValue() {
+    return "";
+}
 
 const InfoRow kInfoRows[] = {
     {"lan", [] { return KivoSDK_Tool::isEntiyWithKey(KivoSDK_Tool_SysInfo::getSysDefaultLanguageCode()); }},
-    {"country", [] { return KivoSDK_Tool::isEntiyWithKey(KivoSDK_Tool_SysInfo::getSysDefaultCountryCode()); }},
+    {"country",
+     [] { return KivoSDK_Tool::isEntiyWithKey(KivoSDK_Tool_SysInfo::getSysDefaultCountryCode()); }},
     {"model", KivoSDK_Tool_SysInfo::getMachineModel},
     {"version", KivoSDK_Tool_SysInfo::getSysVersion},
     {"resolution", KivoSDK_Tool_SysInfo::getScreenResolution},
@@ -147,7 +152,9 @@ void KivoSDK_BasicLib_Msg_sys_info::p_dealMsgWithSubOrder(const OptText&, const 
 
 // ---- sys/kivoAdfrom ----
 
-std::string KivoSDK_BasicLib_Msg_sys_kivoAdfrom::getAdfrom() { return "ios"; }
+std::string KivoSDK_BasicLib_Msg_sys_kivoAdfrom::getAdfrom() {
+    return "ios";
+}
 
 std::string KivoSDK_BasicLib_Msg_sys_kivoAdfrom::getAdfrom2() {
     return getAdfrom() + "_" + kivo::orNull(KivoSDK_Tool_SysInfo::getBundleid());
@@ -155,7 +162,8 @@ std::string KivoSDK_BasicLib_Msg_sys_kivoAdfrom::getAdfrom2() {
 
 void KivoSDK_BasicLib_Msg_sys_kivoAdfrom::p_dealMsgWithSubOrder(const OptText&, const OptText&,
                                                                 const CommiterPtr& commiter) {
-    commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(Json{{"adfrom", getAdfrom()}, {"adfrom2", getAdfrom2()}}));
+    commiter->commitCallbackMsg(
+        KivoSDK_Tool::getJsonStrWithDic(Json{{"adfrom", getAdfrom()}, {"adfrom2", getAdfrom2()}}));
 }
 
 // ---- sys/appStore, sys/openUrl, sys/openSettings ----
@@ -163,19 +171,27 @@ void KivoSDK_BasicLib_Msg_sys_kivoAdfrom::p_dealMsgWithSubOrder(const OptText&, 
 namespace {
 
 const kivo::OpenLinkDealer::Row kAppStoreRow{
-    "appStore", "app_store_url", "打开App Store成功", 10102, "参数不可为空", 10102,
+    "appStore",
+    "app_store_url",
+    "打开App Store成功",
+    10102,
+    "参数不可为空",
+    10102,
     "参数未按规定拼接--参考：itms-apps://apps.apple.com/app/id1234567890"};
-const kivo::OpenLinkDealer::Row kOpenUrlRow{"openUrl", "url", "打开成功", 20103, "链接打开失败", 20103, "链接打开失败"};
-const kivo::OpenLinkDealer::Row kOpenSettingsRow{"openSettings", nullptr, "打开设备设置成功", 0, nullptr, 20103,
-                                                 "打开设备设置失败"};
+const kivo::OpenLinkDealer::Row kOpenUrlRow{"openUrl",      "url", "打开成功",    20103,
+                                            "链接打开失败", 20103, "链接打开失败"};
+const kivo::OpenLinkDealer::Row kOpenSettingsRow{"openSettings", nullptr, "打开设备设置成功", 0,
+                                                 nullptr,        20103,   "打开设备设置失败"};
 
 }  // namespace
 
 KivoSDK_BasicLib_Msg_sys_appStore::KivoSDK_BasicLib_Msg_sys_appStore() : OpenLinkDealer(kAppStoreRow) {}
 KivoSDK_BasicLib_Msg_sys_openUrl::KivoSDK_BasicLib_Msg_sys_openUrl() : OpenLinkDealer(kOpenUrlRow) {}
-KivoSDK_BasicLib_Msg_sys_openSettings::KivoSDK_BasicLib_Msg_sys_openSettings() : OpenLinkDealer(kOpenSettingsRow) {}
+KivoSDK_BasicLib_Msg_sys_openSettings::KivoSDK_BasicLib_Msg_sys_openSettings()
+    : OpenLinkDealer(kOpenSettingsRow) {}
 
-void kivo::OpenLinkDealer::p_dealMsgWithSubOrder(const OptText&, const OptText& msg, const CommiterPtr& commiter) {
+void kivo::OpenLinkDealer::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
+                                                 const CommiterPtr& commiter) {
     std::string url = UIApplicationOpenSettingsURLString;
     if (row_.urlKey) {
         auto params = KivoSDK_Tool::getJsonWithStr(msg);
@@ -208,7 +224,8 @@ void KivoSDK_BasicLib_Msg_sys_appReview::p_dealMsgWithSubOrder(const OptText&, c
     commiter->commitCallbackMsg(std::string("默认已经弹窗成功"));
 }
 
-void KivoSDK_BasicLib_Msg_sys_appQuit::p_dealMsgWithSubOrder(const OptText&, const OptText&, const CommiterPtr&) {
+void KivoSDK_BasicLib_Msg_sys_appQuit::p_dealMsgWithSubOrder(const OptText&, const OptText&,
+                                                             const CommiterPtr&) {
     kivo::exitProcess(0);
 }
 
@@ -332,16 +349,19 @@ void KivoSDK_BasicLib_Msg_sys_share::p_dealMsgWithSubOrder(const OptText&, const
     try {
         if (OptText title = filledText(params, "title")) items.push_back(kivo::ShareItem::textItem(*title));
         if (OptText url = filledText(params, "url")) {
-            if (!kivo::isValidUrlText(*url)) return commiter->commitFail(20104, "系统分享异常，invalid URL " + *url);
+            if (!kivo::isValidUrlText(*url))
+                return commiter->commitFail(20104, "系统分享异常，invalid URL " + *url);
             items.push_back(kivo::ShareItem::urlItem(*url));
         }
         if (OptText path = filledText(params, "img_path")) {
-            if (auto image = shareImage(*path)) items.push_back(kivo::ShareItem::imageItem(std::move(*image)));
+            if (auto image = shareImage(*path))
+                items.push_back(kivo::ShareItem::imageItem(std::move(*image)));
         }
         if (items.empty()) return commiter->commitFail(10102, "参数为空，请确认");
         KivoSDK_SystemShareUtil::shareWithController(
             KivoSDK_ViewTool::getCurrentVC(), std::move(items),
-            [commiter](const OptText&, bool completed, const std::vector<kivo::ShareItem>&, const OptText& error) {
+            [commiter](const OptText&, bool completed, const std::vector<kivo::ShareItem>&,
+                       const OptText& error) {
                 if (completed) {
                     commiter->commitCallbackMsg(std::string("系统分享操作成功"));
                 } else {

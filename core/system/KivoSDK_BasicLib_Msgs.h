@@ -40,7 +40,8 @@ public:
         const char* failText;
     };
 
-    void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg, const CommiterPtr& commiter) override;
+    void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
+                               const CommiterPtr& commiter) override;
 
 protected:
     explicit OpenLinkDealer(const Row& row) : BasicLibDealer("sys", row.subOrder), row_(row) {}

@@ -11,9 +11,9 @@
 // Presents the system share sheet for the SDK. Main thread.
 class KivoSDK_SystemShareUtil {
 public:
-    using CompletionHandler = std::function<void(const kivo::OptText& activityType, bool completed,
-                                                 const std::vector<kivo::ShareItem>& returnedItems,
-                                                 const kivo::OptText& error)>;
+    using CompletionHandler =
+        std::function<void(const kivo::OptText& activityType, bool completed,
+                           const std::vector<kivo::ShareItem>& returnedItems, const kivo::OptText& error)>;
 
     // Shows items over controller, without printing, copying, contacts, the camera roll and the
     // reading list; on a tablet as a popover pointing up at the middle of the controller's view.

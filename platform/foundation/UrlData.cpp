@@ -15,6 +15,16 @@ struct Sink {
     size_t maxBytes;
 };
 
+struct Installed {
+    std::mutex mutex;
+    UrlDataLoader loader;
+};
+
+Installed& installed() {
+    static Installed* s = new Installed();
+    return *s;
+}
+
 size_t append(char* bytes, size_t size, size_t count, void* context) {
     auto* sink = static_cast<Sink*>(context);
     const size_t n = size * count;
@@ -23,10 +33,7 @@ size_t append(char* bytes, size_t size, size_t count, void* context) {
     return n;
 }
 
-}  // namespace
-
-std::optional<std::vector<uint8_t>> dataWithContentsOfURL(const std::string& url, double timeoutSeconds,
-                                                           size_t maxBytes) {
+std::optional<std::vector<uint8_t>> transfer(const std::string& url, double timeoutSeconds, size_t maxBytes) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -56,6 +63,26 @@ std::optional<std::vector<uint8_t>> dataWithContentsOfURL(const std::string& url
         return std::nullopt;
     }
     return std::move(sink.data);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> dataWithContentsOfURL(const std::string& url, double timeoutSeconds,
+                                                          size_t maxBytes) {
+    UrlDataLoader loader;
+    {
+        std::lock_guard lock(installed().mutex);
+        loader = installed().loader;
+    }
+    if (loader) return loader(url, timeoutSeconds, maxBytes);
+    return transfer(url, timeoutSeconds, maxBytes);
+}
+
+UrlDataLoader setUrlDataLoader(UrlDataLoader loader) {
+    std::lock_guard lock(installed().mutex);
+    UrlDataLoader previous = std::move(installed().loader);
+    installed().loader = std::move(loader);
+    return previous;
 }
 
 }  // namespace kivo

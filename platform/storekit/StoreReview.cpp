@@ -3,37 +3,16 @@
 #include <vector>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/InstalledService.h"
 
 namespace kivo {
-namespace {
-
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<StoreReview> current;
-    // shared() hands out references, so a replaced one is kept.
-    std::vector<std::shared_ptr<StoreReview>> retired;
-};
-
-Installed& installed() {
-    static Installed* s = new Installed();
-    return *s;
-}
-
-}  // namespace
-
 StoreReview& StoreReview::shared() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (!s.current) s.current = std::make_shared<SimulatedStoreReview>();
-    return *s.current;
+    return InstalledService<StoreReview>::global().getOr(
+        [] { return std::make_shared<SimulatedStoreReview>(); });
 }
 
 void StoreReview::install(std::shared_ptr<StoreReview> review) {
-    if (!review) return;
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (s.current) s.retired.push_back(s.current);
-    s.current = std::move(review);
+    InstalledService<StoreReview>::global().install(std::move(review));
 }
 
 void SimulatedStoreReview::requestReview() {

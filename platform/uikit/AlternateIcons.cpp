@@ -3,21 +3,10 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/InstalledService.h"
 
 namespace kivo {
 namespace {
-
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<AlternateIcons> current;
-    // shared() hands out references, so a replaced one is kept.
-    std::vector<std::shared_ptr<AlternateIcons>> retired;
-};
-
-Installed& installed() {
-    static Installed* s = new Installed();
-    return *s;
-}
 
 bool bundleListsIcon(const std::string& name) {
     const Json& info = Bundle::infoDictionary();
@@ -30,18 +19,12 @@ bool bundleListsIcon(const std::string& name) {
 }  // namespace
 
 AlternateIcons& AlternateIcons::shared() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (!s.current) s.current = std::make_shared<SimulatedAlternateIcons>();
-    return *s.current;
+    return InstalledService<AlternateIcons>::global().getOr(
+        [] { return std::make_shared<SimulatedAlternateIcons>(); });
 }
 
 void AlternateIcons::install(std::shared_ptr<AlternateIcons> icons) {
-    if (!icons) return;
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (s.current) s.retired.push_back(s.current);
-    s.current = std::move(icons);
+    InstalledService<AlternateIcons>::global().install(std::move(icons));
 }
 
 void SimulatedAlternateIcons::setAlternateIconName(const std::optional<std::string>& name,
@@ -62,8 +45,10 @@ void SimulatedAlternateIcons::setAlternateIconName(const std::optional<std::stri
         std::lock_guard lock(mutex_);
         current_ = name;
     }
-    Console::log("AlternateIcons: " + std::string(error ? "refused " : "would show ") + name.value_or("(primary)"));
-    if (completion) MainQueue::shared().async([completion = std::move(completion), error] { completion(error); });
+    Console::log("AlternateIcons: " + std::string(error ? "refused " : "would show ") +
+                 name.value_or("(primary)"));
+    if (completion)
+        MainQueue::shared().async([completion = std::move(completion), error] { completion(error); });
 }
 
 std::optional<std::string> SimulatedAlternateIcons::alternateIconName() const {

@@ -1,19 +1,9 @@
 #include "platform/uikit/Haptics.h"
 
+#include "platform/foundation/InstalledService.h"
+
 namespace kivo {
 namespace {
-
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<HapticEngine> current;
-    // shared() hands out references, so a replaced engine is kept.
-    std::vector<std::shared_ptr<HapticEngine>> retired;
-};
-
-Installed& installed() {
-    static Installed* s = new Installed();
-    return *s;
-}
 
 const char* nameOf(UIImpactFeedbackStyle style) {
     switch (style) {
@@ -34,18 +24,12 @@ const char* nameOf(UIImpactFeedbackStyle style) {
 }  // namespace
 
 HapticEngine& HapticEngine::shared() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (!s.current) s.current = std::make_shared<SimulatedHapticEngine>();
-    return *s.current;
+    return InstalledService<HapticEngine>::global().getOr(
+        [] { return std::make_shared<SimulatedHapticEngine>(); });
 }
 
 void HapticEngine::install(std::shared_ptr<HapticEngine> engine) {
-    if (!engine) return;
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (s.current) s.retired.push_back(s.current);
-    s.current = std::move(engine);
+    InstalledService<HapticEngine>::global().install(std::move(engine));
 }
 
 void SimulatedHapticEngine::prepare(UIImpactFeedbackStyle style) {

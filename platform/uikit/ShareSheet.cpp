@@ -2,37 +2,16 @@
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/InstalledService.h"
 
 namespace kivo {
-namespace {
-
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<ShareSheetPresenter> current;
-    // shared() hands out references, so a replaced presenter is kept.
-    std::vector<std::shared_ptr<ShareSheetPresenter>> retired;
-};
-
-Installed& installed() {
-    static Installed* s = new Installed();
-    return *s;
-}
-
-}  // namespace
-
 ShareSheetPresenter& ShareSheetPresenter::shared() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (!s.current) s.current = std::make_shared<SimulatedShareSheet>();
-    return *s.current;
+    return InstalledService<ShareSheetPresenter>::global().getOr(
+        [] { return std::make_shared<SimulatedShareSheet>(); });
 }
 
 void ShareSheetPresenter::install(std::shared_ptr<ShareSheetPresenter> presenter) {
-    if (!presenter) return;
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (s.current) s.retired.push_back(s.current);
-    s.current = std::move(presenter);
+    InstalledService<ShareSheetPresenter>::global().install(std::move(presenter));
 }
 
 void SimulatedShareSheet::present(ShareSheetRequest request, Completion completion) {
@@ -44,7 +23,8 @@ void SimulatedShareSheet::present(ShareSheetRequest request, Completion completi
         result = result_;
     }
     Console::log("ShareSheet: would share " + std::to_string(count) + " item(s)");
-    if (completion) MainQueue::shared().async([completion = std::move(completion), result] { completion(result); });
+    if (completion)
+        MainQueue::shared().async([completion = std::move(completion), result] { completion(result); });
 }
 
 void SimulatedShareSheet::setResult(ShareSheetResult result) {

@@ -1,0 +1,56 @@
+#pragma once
+
+// Runs the built palisk with the console engine on a copy of the sample bundle (end-to-end tests).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace kivo::test {
+
+// A copy of the sample bundle in the test's own folder, with the built engine linked in.
+inline std::string testBundle() {
+    namespace fs = std::filesystem;
+    const fs::path bundle = bundleDir();
+    for (const auto& entry : fs::directory_iterator(KIVO_DEMO_BUNDLE)) {
+        const fs::path target = bundle / entry.path().filename();
+        if (fs::exists(target)) continue;
+        if (entry.path().filename() == "Frameworks" || entry.path().filename() == "palisk") {
+            fs::create_symlink(entry.path(), target);
+        } else {
+            fs::copy(entry.path(), target, fs::copy_options::recursive);
+        }
+    }
+    return bundle.string();
+}
+
+struct EngineLine {
+    std::string object, method;
+    Json message;  // the message text parsed
+};
+
+// The engine lines palisk printed for session (its standard input).
+inline std::vector<EngineLine> runSession(const std::string& session, int* exitCode = nullptr,
+                                          double limitSeconds = 60) {
+    auto result = runChild({KIVO_PALISK_BINARY, "--bundle", testBundle(), "--home", homeDir() + "/palisk"},
+                           session, limitSeconds);
+    EXPECT_FALSE(result.timedOut) << result.stderrText;
+    if (exitCode) *exitCode = result.exitCode;
+    std::vector<EngineLine> lines;
+    for (const auto& text : result.stdoutLines) {
+        Json line = Json::parse(text, nullptr, false);
+        EXPECT_TRUE(line.is_object()) << "not a JSON line on stdout: " << text;
+        if (!line.is_object()) continue;
+        lines.push_back({line.value("object", ""), line.value("method", ""),
+                         Json::parse(line.value("message", ""), nullptr, false)});
+    }
+    return lines;
+}
+
+}  // namespace kivo::test
