@@ -27,8 +27,21 @@ bench: build
 bench-startup: build
 	bench/startup.py $(BUILD)
 
-# The demo: palisk on the sample bundle with the demo session; engine lines on standard output.
+# The demo: kivo-sandbox in the background on the port the sample bundle's configuration names
+# (its requests logged on standard error), palisk on the sample bundle with the demo session
+# (engine lines on standard output), then the sandbox is stopped.
+DEMO_PORT ?= 18080
 run: build
+	@log=$$(mktemp); \
+	$(BUILD)/tools/sandbox/kivo-sandbox --config examples/Demo.app/KivoSDKConfig.plist --port $(DEMO_PORT) >$$log & \
+	sandbox=$$!; \
+	trap 'kill $$sandbox 2>/dev/null; rm -f $$log' EXIT INT TERM; \
+	for i in $$(seq 200); do \
+		grep -q '^listening' $$log && break; \
+		kill -0 $$sandbox 2>/dev/null || { echo "kivo-sandbox did not start on port $(DEMO_PORT)" >&2; exit 1; }; \
+		sleep 0.05; \
+	done; \
+	grep -q '^listening' $$log || { echo "kivo-sandbox did not start on port $(DEMO_PORT)" >&2; exit 1; }; \
 	$(BUILD)/Demo.app/palisk --bundle $(BUILD)/Demo.app --home $(BUILD)/demo-home < examples/demo-session.txt
 
 # Address and undefined-behaviour sanitizers, in a build folder of their own.

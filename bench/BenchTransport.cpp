@@ -1,27 +1,26 @@
 // 10,000 signed requests through the SDK's transport against the same bodies sent by a bare
-// libcurl multi loop, to the same server on loopback. Each run happens in a child process of its
+// libcurl multi loop, to the same kivo-sandbox on loopback. The sandbox checks every signature, so
+// a request only counts when the backend accepted it. Each run happens in a child process of its
 // own, so the peak resident memory of one does not hide the other's.
-//
-// The server is kivo-sandbox when KIVO_BENCH_BACKEND gives its base URL (KIVO_BENCH_BUNDLE then
-// names the bundle whose "KivoSDKConfig.plist" it reads); otherwise a small HTTP server on an
-// ephemeral loopback port inside this process.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <httplib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "core/config/KivoSDK_Cofing.h"
 #include "platform/foundation/AppEnvironment.h"
@@ -61,65 +60,83 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
-// The in-process backend: answers every heartbeat at once, keeps connections alive.
-class LoopbackServer {
+// The sandbox's identities: the bench's bundle holds them, and the sandbox reads the same file.
+kivo::Json benchConfig(const std::string& base) {
+    kivo::Json urls = {{"loginUrl", base}, {"payUrl", base}, {"toolUrl", base}};
+    return {
+        {"KivoSDK_AppInfo",
+         {{"App_Id", "1001"},
+          {"App_Secret", "bench-login-secret"},
+          {"Tool_App_Id", "2001"},
+          {"Tool_App_Secret", "bench-tool-secret"},
+          {"Trace_App_Id", "3001"},
+          {"Trace_App_Secret", "bench-trace-secret"},
+          {"Sign_Prefix", "bk"}}},
+        {"KivoSDK_HttpUrl", {{"main", urls}}},
+        {"KivoSDK_HttpTraceUrl", kivo::Json::array({base})},
+    };
+}
+
+std::string g_bundle;  // the bench's app bundle, written once by the parent
+
+// The built kivo-sandbox on an ephemeral loopback port, quiet, for the whole run.
+class Sandbox {
 public:
-    LoopbackServer() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        server_.set_keep_alive_max_count(1000000);
-        server_.Post("/api/common/heartbeat", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"code":200,"msg":"ok","timestamp":1700000000,"result":{}})", "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    explicit Sandbox(const std::string& configPath) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            dup2(fds[1], STDOUT_FILENO);
+            execl(KIVO_SANDBOX_BINARY, KIVO_SANDBOX_BINARY, "--config", configPath.c_str(), "--port", "0",
+                  "--quiet", nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string line;
+        char c;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+        close(fds[0]);
+        if (auto colon = line.rfind(':'); line.rfind("listening ", 0) == 0 && colon != std::string::npos)
+            port_ = std::atoi(line.c_str() + colon + 1);
     }
-    ~LoopbackServer() {
-        server_.stop();
-        thread_.join();
+    ~Sandbox() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
     }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
 
 private:
-    httplib::Server server_;
+    pid_t pid_ = -1;
     int port_ = 0;
-    std::thread thread_;
 };
 
 std::string backendBase() {
-    if (const char* url = getenv("KIVO_BENCH_BACKEND"); url && *url) return url;
-    static LoopbackServer* server = new LoopbackServer;  // lives until the process ends
-    return server->base();
+    static Sandbox* sandbox = [] {
+        char tmpl[] = "/tmp/palisk-bench-transport-XXXXXX";
+        std::string root = mkdtemp(tmpl);
+        g_bundle = root + "/Demo.app";
+        kivo::makeFolders(g_bundle);
+        kivo::makeFolders(root + "/home");
+        // The sandbox learns its identities before its port is known; the SDK is pointed at the
+        // port by hand.
+        kivo::writeFileAtomically(g_bundle + "/KivoSDKConfig.plist",
+                                  *kivo::writeXmlPropertyList(benchConfig("http://127.0.0.1:1")));
+        kivo::writeFileAtomically(
+            g_bundle + "/Info.plist",
+            *kivo::writeXmlPropertyList(kivo::Json{{"CFBundleIdentifier", "com.palisk.bench"}}));
+        return new Sandbox(g_bundle + "/KivoSDKConfig.plist");  // lives until the process ends
+    }();
+    return sandbox->port() > 0 ? "http://127.0.0.1:" + std::to_string(sandbox->port()) : "";
 }
 
-// The child's app: a bundle with the identities to sign with, the backend's base URL, a known
-// server time and client address.
+// The child's app: the bench's bundle, the sandbox's base URL and a known client address.
 void setUpChildApp(const std::string& base) {
-    char tmpl[] = "/tmp/palisk-bench-transport-XXXXXX";
-    std::string root = mkdtemp(tmpl);
-    std::string bundle = root + "/Demo.app";
-    kivo::makeFolders(bundle);
-    kivo::makeFolders(root + "/home");
-    if (const char* given = getenv("KIVO_BENCH_BUNDLE"); given && *given) {
-        bundle = given;
-    } else {
-        kivo::Json urls = {{"loginUrl", base}, {"payUrl", base}, {"toolUrl", base}};
-        kivo::Json config = {
-            {"KivoSDK_AppInfo",
-             {{"App_Id", "1001"},
-              {"App_Secret", "bench-login-secret"},
-              {"Tool_App_Id", "2001"},
-              {"Tool_App_Secret", "bench-tool-secret"},
-              {"Trace_App_Id", "3001"},
-              {"Trace_App_Secret", "bench-trace-secret"},
-              {"Sign_Prefix", "bk"}}},
-            {"KivoSDK_HttpUrl", {{"main", urls}}},
-            {"KivoSDK_HttpTraceUrl", kivo::Json::array({base})},
-        };
-        kivo::writeFileAtomically(bundle + "/KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
-        kivo::writeFileAtomically(bundle + "/Info.plist",
-                                  *kivo::writeXmlPropertyList(kivo::Json{{"CFBundleIdentifier", "com.palisk.bench"}}));
-    }
-    kivo::AppEnvironment::configure(bundle, root + "/home");
+    kivo::AppEnvironment::configure(g_bundle,
+                                    std::filesystem::path(g_bundle).parent_path().string() + "/home");
     kivo::Bundle::reload();
     KivoSDK_Cofing::reloadForTesting();
     KivoSDK_Heartbeat_Mgr::shareInstance().setServerHeaderUrl(kService, base);
@@ -168,14 +185,17 @@ RunResult runSdkTransport(const std::string& base) {
     return result;
 }
 
-size_t discardBody(char*, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(size * count, '\0');
+size_t keepBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
     return size * count;
 }
 
-// The floor: the same bodies, already signed, through one multi handle with the same
-// per-host connection limit, and nothing done with the answers but checking their status.
-RunResult runBareCurl(const std::string& base) {
+// The floor: the same bodies, already signed, through one multi handle with the same per-host
+// connection limit, and nothing done with the answers but checking that the backend accepted
+// them. window is how many transfers are handed to libcurl at a time (the next one when one ends),
+// as the SDK's transport does; 0 hands it all 10,000 at once, which libcurl handles in quadratic
+// time.
+RunResult runBareCurl(const std::string& base, int window) {
     setUpChildApp(base);
     const std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(kService, kApi);
     std::vector<std::string> bodies;
@@ -192,7 +212,9 @@ RunResult runBareCurl(const std::string& base) {
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kivo::HttpClient::maxConnectionsPerHost);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     std::vector<std::string> replies(kRequests);
-    for (int i = 0; i < kRequests; ++i) {
+    int added = 0;
+    auto add = [&] {
+        const int i = added++;
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -200,21 +222,29 @@ RunResult runBareCurl(const std::string& base) {
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodies[i].size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, bodies[i].data());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discardBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &replies[i]);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &replies[i]);
         curl_multi_add_handle(multi, easy);
-    }
+    };
+    while (added < kRequests && (window == 0 || added < window)) add();
     int running = 1;
     while (running) {
         curl_multi_perform(multi, &running);
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
-            long status = 0;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-            (message->data.result == CURLE_OK && status == 200 ? result.succeeded : result.failed)++;
+            std::string* reply = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &reply);
+            bool accepted =
+                message->data.result == CURLE_OK && reply->find("\"code\":200") != std::string::npos;
+            (accepted ? result.succeeded : result.failed)++;
             curl_multi_remove_handle(multi, message->easy_handle);
             curl_easy_cleanup(message->easy_handle);
+            if (added < kRequests) {
+                add();
+                running = 1;
+            }
         }
         if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
@@ -249,9 +279,14 @@ RunResult inChild(RunResult (*run)(const std::string&), const std::string& base)
 
 double g_sdkRate = 0;
 double g_bareRate = 0;
+double g_bareAllAtOnceRate = 0;
 
 void measure(benchmark::State& state, RunResult (*run)(const std::string&), double& rate) {
     const std::string base = backendBase();
+    if (base.empty()) {
+        state.SkipWithError("kivo-sandbox did not start");
+        return;
+    }
     RunResult last;
     double seconds = 0;
     for (auto _ : state) {
@@ -274,9 +309,19 @@ void BM_SdkTransport(benchmark::State& state) {
     measure(state, &runSdkTransport, g_sdkRate);
 }
 void BM_BareCurlMulti(benchmark::State& state) {
-    measure(state, &runBareCurl, g_bareRate);
+    measure(
+        state,
+        [](const std::string& base) {
+            return runBareCurl(base, int(2 * kivo::HttpClient::maxConnectionsPerHost));
+        },
+        g_bareRate);
+}
+void BM_BareCurlMultiAllAtOnce(benchmark::State& state) {
+    measure(
+        state, [](const std::string& base) { return runBareCurl(base, 0); }, g_bareAllAtOnceRate);
 }
 BENCHMARK(BM_BareCurlMulti)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareCurlMultiAllAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SdkTransport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
@@ -289,6 +334,10 @@ int main(int argc, char** argv) {
     if (g_sdkRate > 0 && g_bareRate > 0) {
         std::printf("SDK transport / bare libcurl multi: %.1f%% of the requests per second (goal: 80%%)\n",
                     100.0 * g_sdkRate / g_bareRate);
+    }
+    if (g_sdkRate > 0 && g_bareAllAtOnceRate > 0) {
+        std::printf("SDK transport / bare libcurl multi given all at once: %.1f%%\n",
+                    100.0 * g_sdkRate / g_bareAllAtOnceRate);
     }
     return 0;
 }

@@ -10,9 +10,9 @@ namespace kivo {
 namespace {
 
 constexpr std::string_view kReceiptKey = "receiptData";
-constexpr std::array<std::string_view, 9> kSecretKeys = {
+constexpr std::array<std::string_view, 11> kSecretKeys = {
     "token", "account_token", "identityToken", "accessToken", "access_token", "authenticationToken",
-    "signature", "salt", "secret"};
+    "id_token", "refresh_token", "signature", "salt", "secret"};
 
 bool mentionsSecret(std::string_view text) {
     if (text.find(kReceiptKey) != std::string_view::npos) return true;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -14,8 +15,16 @@
 namespace kivo {
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 // Easy handles kept for reuse once their transfer is over.
 constexpr size_t kSpareHandles = 64;
+// Transfers of one host handed to libcurl at a time; the rest wait here. libcurl's own queue of
+// transfers waiting for a connection costs time in proportion to its length on every transfer
+// that ends, so thousands queued there make the transport quadratic.
+constexpr size_t kActivePerHost = 2 * HttpClient::maxConnectionsPerHost;
+// How often transfers still waiting for their host are checked for their time-out.
+constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 
 void globalInit() {
     static std::once_flag once;
@@ -27,6 +36,32 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// "scheme://host:port", the unit connections are limited and reused by; "" when the URL does
+// not parse (libcurl then fails the transfer).
+std::string hostKeyOf(const std::string& url) {
+    CURLU* parsed = curl_url();
+    std::string key;
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0);
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0);
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+        key = std::string(scheme ? scheme : "") + "://" + (host ? host : "") + ":" + (port ? port : "");
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(parsed);
+    return key;
+}
+
+long milliseconds(double seconds) {
+    double ms = std::ceil(std::max(seconds, 0.001) * 1000.0);
+    return long(std::min(ms, 2147483647.0));
+}
+
 }  // namespace
 
 struct HttpClient::Impl {
@@ -36,6 +71,13 @@ struct HttpClient::Impl {
         std::string body;
         curl_slist* headers = nullptr;
         char errorBuffer[CURL_ERROR_SIZE] = {};
+        // The time-out counts from the call to send, waiting for a connection included.
+        SteadyClock::time_point deadline;
+        std::string hostKey;
+    };
+    struct Host {
+        size_t active = 0;
+        std::deque<std::unique_ptr<Transfer>> waiting;
     };
 
     explicit Impl(WorkQueue& queue) : completionQueue(queue) {
@@ -77,7 +119,7 @@ struct HttpClient::Impl {
                 if (stopping) break;
                 starting.swap(incoming);
             }
-            for (auto& transfer : starting) start(std::move(transfer));
+            for (auto& transfer : starting) enqueue(std::move(transfer));
             starting.clear();
 
             int running = 0;
@@ -86,7 +128,12 @@ struct HttpClient::Impl {
             while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
                 if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            int waitMs = 1000;
+            if (waitingCount > 0) {
+                if (SteadyClock::now() >= nextSweep) sweepExpired();
+                waitMs = int(kSweepInterval.count());
+            }
+            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
         }
         // Nothing more will run: whatever is left fails as cancelled.
         std::deque<std::unique_ptr<Transfer>> left;
@@ -100,13 +147,76 @@ struct HttpClient::Impl {
             left.push_back(std::move(transfer));
         }
         active.clear();
+        for (auto& [key, host] : hosts) {
+            for (auto& transfer : host.waiting) left.push_back(std::move(transfer));
+        }
+        hosts.clear();
+        waitingCount = 0;
         for (auto& transfer : left) {
             HttpError error{CURLE_ABORTED_BY_CALLBACK, "cancelled", transfer->request.url};
             deliver(std::move(transfer), std::nullopt, std::move(error));
         }
     }
 
-    void start(std::unique_ptr<Transfer> transfer) {
+    // Starts the transfer now if its host has room, else queues it behind the host's others.
+    void enqueue(std::unique_ptr<Transfer> transfer) {
+        const std::string key = hostKeyOf(transfer->request.url);
+        transfer->hostKey = key;
+        Host& host = hosts[key];
+        if (host.active < kActivePerHost && host.waiting.empty()) {
+            start(std::move(transfer), host);
+            if (host.active == 0) hosts.erase(key);
+            return;
+        }
+        host.waiting.push_back(std::move(transfer));
+        ++waitingCount;
+    }
+
+    void startWaiting(const std::string& key) {
+        auto it = hosts.find(key);
+        if (it == hosts.end()) return;
+        Host& host = it->second;
+        while (host.active < kActivePerHost && !host.waiting.empty()) {
+            std::unique_ptr<Transfer> next = std::move(host.waiting.front());
+            host.waiting.pop_front();
+            --waitingCount;
+            start(std::move(next), host);
+        }
+        if (host.active == 0 && host.waiting.empty()) hosts.erase(it);
+    }
+
+    // Fails the waiting transfers whose time is up, as libcurl would have.
+    void sweepExpired() {
+        const auto now = SteadyClock::now();
+        nextSweep = now + kSweepInterval;
+        for (auto& [key, host] : hosts) {
+            std::deque<std::unique_ptr<Transfer>> kept;
+            for (auto& transfer : host.waiting) {
+                if (transfer->deadline > now) {
+                    kept.push_back(std::move(transfer));
+                } else {
+                    --waitingCount;
+                    failTimedOut(std::move(transfer));
+                }
+            }
+            host.waiting.swap(kept);
+        }
+    }
+
+    void failTimedOut(std::unique_ptr<Transfer> transfer) {
+        std::string text = "Operation timed out after " +
+                           std::to_string(milliseconds(transfer->request.timeoutSeconds)) +
+                           " milliseconds with 0 bytes received";
+        HttpError error{CURLE_OPERATION_TIMEDOUT, std::move(text), transfer->request.url};
+        deliver(std::move(transfer), std::nullopt, std::move(error));
+    }
+
+    void start(std::unique_ptr<Transfer> transfer, Host& host) {
+        const auto left = std::chrono::duration<double>(transfer->deadline - SteadyClock::now()).count();
+        if (left <= 0) {
+            failTimedOut(std::move(transfer));
+            return;
+        }
         CURL* easy = nullptr;
         if (!spare.empty()) {
             easy = spare.back();
@@ -127,8 +237,7 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-        double ms = std::ceil(std::max(request.timeoutSeconds, 0.001) * 1000.0);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(std::min(ms, 2147483647.0)));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds(left));
         if (request.method == "POST") {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
@@ -138,7 +247,8 @@ struct HttpClient::Impl {
         } else {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
-        for (const auto& line : request.headers) transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+        for (const auto& line : request.headers)
+            transfer->headers = curl_slist_append(transfer->headers, line.c_str());
         // A body is sent at once, never after waiting for "100 Continue".
         transfer->headers = curl_slist_append(transfer->headers, "Expect:");
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
@@ -155,6 +265,7 @@ struct HttpClient::Impl {
             deliver(std::move(transfer), std::nullopt, std::move(error));
             return;
         }
+        ++host.active;
         active.emplace(easy, std::move(transfer));
     }
 
@@ -163,6 +274,9 @@ struct HttpClient::Impl {
         if (it == active.end()) return;
         std::unique_ptr<Transfer> transfer = std::move(it->second);
         active.erase(it);
+        if (auto host = hosts.find(transfer->hostKey); host != hosts.end() && host->second.active > 0) {
+            --host->second.active;
+        }
 
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -172,7 +286,8 @@ struct HttpClient::Impl {
         if (status > 0) response = HttpURLResponse{effective ? effective : transfer->request.url, status};
         std::optional<HttpError> error;
         if (result != CURLE_OK) {
-            std::string detail = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+            std::string detail =
+                transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
             error = HttpError{int(result), std::move(detail), transfer->request.url};
         }
 
@@ -184,7 +299,9 @@ struct HttpClient::Impl {
         } else {
             curl_easy_cleanup(easy);
         }
+        std::string key = transfer->hostKey;
         deliver(std::move(transfer), std::move(response), std::move(error));
+        startWaiting(key);
     }
 
     void deliver(std::unique_ptr<Transfer> transfer, std::optional<HttpURLResponse> response,
@@ -207,6 +324,9 @@ struct HttpClient::Impl {
 
     // Transport thread only.
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+    std::unordered_map<std::string, Host> hosts;
+    size_t waitingCount = 0;
+    SteadyClock::time_point nextSweep;
     std::vector<CURL*> spare;
 };
 
@@ -221,6 +341,9 @@ HttpClient::~HttpClient() = default;
 
 void HttpClient::send(HttpRequest request, Completion completion) {
     auto transfer = std::make_unique<Impl::Transfer>();
+    // Within what libcurl's millisecond time-out can hold.
+    auto timeout = std::chrono::duration<double>(std::clamp(request.timeoutSeconds, 0.001, 2147483.0));
+    transfer->deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(timeout);
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
     impl_->submit(std::move(transfer));

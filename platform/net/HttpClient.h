@@ -18,7 +18,8 @@ struct HttpRequest {
     std::string body;
     // Whole header lines, "Name: value".
     std::vector<std::string> headers;
-    // The whole exchange, connecting included, ends in an error after this many seconds.
+    // The whole exchange ends in an error this many seconds after send, waiting for a connection
+    // and connecting included.
     double timeoutSeconds = 60.0;
 };
 
@@ -38,9 +39,10 @@ struct HttpError {
 };
 
 // An HTTP client in the manner of a shared URL session: one background thread drives every
-// transfer, connections are kept alive and reused (at most maxConnectionsPerHost per host),
-// certificates and host names are verified, cookies are kept in memory, redirects are followed
-// and the environment's proxy settings apply. Completions run on the client's completion queue.
+// transfer, connections are kept alive and reused (at most maxConnectionsPerHost per host; more
+// transfers to one host wait their turn in the order they were sent), certificates and host names
+// are verified, cookies are kept in memory, redirects are followed and the environment's proxy
+// settings apply. Completions run on the client's completion queue.
 class HttpClient {
 public:
     // The body, the response when the server answered, and the error when the exchange failed.

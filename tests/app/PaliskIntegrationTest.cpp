@@ -12,10 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using kivo::test::runSession;
+using kivo::test::withoutStatusPushes;
 
 TEST(Palisk, AnswersFailuresAndErrorsThroughTheConsoleEngine) {
     int exitCode = -1;
-    auto lines = runSession(
+    auto lines = withoutStatusPushes(runSession(
         "# comment lines and blank lines are skipped\n"
         "\n"
         R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"11","args":"{}"})"
@@ -23,7 +24,7 @@ TEST(Palisk, AnswersFailuresAndErrorsThroughTheConsoleEngine) {
         R"({"mainOrder":"nosuch","subOrder":"x","callbackId":0,"args":"{}"})"
         "\n"
         "{\n",
-        &exitCode);
+        &exitCode));
     EXPECT_EQ(exitCode, 0);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].object, "KivoSDK");
@@ -36,11 +37,11 @@ TEST(Palisk, AnswersFailuresAndErrorsThroughTheConsoleEngine) {
 
 TEST(Palisk, QuitCommandEndsTheSessionEarly) {
     int exitCode = -1;
-    auto lines = runSession(
+    auto lines = withoutStatusPushes(runSession(
         ":app resign\n:app active\n:quit\n"
         R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"1"})"
         "\n",
-        &exitCode);
+        &exitCode));
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(lines.empty());
 }

@@ -53,4 +53,13 @@ inline std::vector<EngineLine> runSession(const std::string& session, int* exitC
     return lines;
 }
 
+// The lines without the network status pushes, which arrive whenever the machine has a network.
+inline std::vector<EngineLine> withoutStatusPushes(std::vector<EngineLine> lines) {
+    std::erase_if(lines, [](const EngineLine& line) {
+        return line.method == "onRecKivoPhoneMsg" && line.message.is_object() &&
+               line.message.value("mainOrder", "") == "net" && line.message.value("subOrder", "") == "status";
+    });
+    return lines;
+}
+
 }  // namespace kivo::test

@@ -1,108 +1,21 @@
-// The transport against a small HTTP server on loopback, started by each test.
-#include <arpa/inet.h>
+// The transport against kivo-sandbox on loopback, started by each test.
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
-#include <thread>
 
 #include "platform/dispatch/WorkQueue.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Param.h"
+#include "tests/server/SandboxClient.h"
 #include "tests/server/ServerTestSupport.h"
 
 using kivo::Json;
+using kivo::test::SandboxBackend;
 using Tool = KivoSDK_PhpApi_HttpTool;
 
 namespace {
-
-// What one request brought to the server.
-struct Received {
-    std::string method, path, body, contentType;
-    int remotePort = 0;
-};
-
-class LocalServer {
-public:
-    LocalServer() {
-        // An idle kept-alive connection holds a server thread this long, stop() included.
-        server_.set_keep_alive_timeout(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~LocalServer() {
-        release();
-        server_.stop();
-        thread_.join();
-    }
-
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    httplib::Server& server() { return server_; }
-
-    // Answers every POST and GET with body; each is recorded.
-    void answer(const std::string& path, std::string body) {
-        auto handler = [this, body](const httplib::Request& req, httplib::Response& res) {
-            record(req);
-            res.set_content(body, "application/json");
-        };
-        server_.Post(path, handler);
-        server_.Get(path, handler);
-    }
-    // Holds every request to path until release().
-    void hold(const std::string& path) {
-        server_.Post(path, [this](const httplib::Request& req, httplib::Response& res) {
-            record(req);
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [this] { return isReleased_; });
-            res.set_content("{}", "application/json");
-        });
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            isReleased_ = true;
-        }
-        released_.notify_all();
-    }
-    std::vector<Received> received() const {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-
-private:
-    void record(const httplib::Request& req) {
-        std::lock_guard lock(mutex_);
-        received_.push_back({req.method, req.path, req.body, req.get_header_value("Content-Type"), req.remote_port});
-    }
-
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::condition_variable released_;
-    bool isReleased_ = false;
-    std::vector<Received> received_;
-};
-
-// A loopback port nothing listens on.
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // What came back to the caller, and on which queue.
 struct Outcome {
@@ -113,7 +26,6 @@ struct Outcome {
 
 class Transport : public testing::Test {
 protected:
-    void SetUp() override { kivo::test::installBackendIdentity(); }
     void TearDown() override { Tool::setTimeoutIntervalForTesting(Tool::defaultTimeoutInterval); }
 
     using Send = std::function<void(Tool::FinishBlock, Tool::FinishAbnormalBlock)>;
@@ -139,14 +51,22 @@ protected:
             Tool::postReqWithSeviceType(type, api, params, std::move(finish), std::move(abnormal));
         });
     }
+    void answer(const std::string& path, int status, const std::string& body) {
+        SandboxBackend::Script script;
+        script.path = path;
+        script.status = status;
+        script.body = body;
+        backend.sandbox().script(script);
+    }
+    std::string base() { return backend.sandbox().baseUrl(); }
 
-    LocalServer server;
+    kivo::test::SandboxClient backend;
     kivo::test::HttpNotificationLog log;
 };
 
 TEST_F(Transport, SignedPostArrivesAsFormAndTheReplyOnTheCompletionQueue) {
-    server.answer("/api/user/login", R"({"code":200,"msg":"ok","timestamp":1700000009,"result":{"user_id":"42"}})");
-    KivoSDK_Heartbeat_Mgr::shareInstance().setServerHeaderUrl(ESeviceType::loginUrl, server.base());
+    answer("/api/user/login", 200,
+           R"({"code":200,"msg":"ok","timestamp":1700000009,"result":{"user_id":"42"}})");
 
     Json params = {{"name", "a+b"}, {"note", "x&y"}};
     Outcome out = post(ESeviceType::loginUrl, 2, params);
@@ -154,57 +74,62 @@ TEST_F(Transport, SignedPostArrivesAsFormAndTheReplyOnTheCompletionQueue) {
     ASSERT_TRUE(out.reponse) << out.failMsg.value_or("");
     EXPECT_TRUE(out.onCompletionQueue);
     EXPECT_EQ(out.reponse->o_code, 200);
-    EXPECT_EQ(out.reponse->o_urlStr, server.base() + "/api/user/login");
+    EXPECT_EQ(out.reponse->o_urlStr, base() + "/api/user/login");
     EXPECT_EQ(out.reponse->o_result_dic, (Json{{"user_id", "42"}}));
-    ASSERT_EQ(server.received().size(), 1u);
-    Received got = server.received()[0];
-    EXPECT_EQ(got.method, "POST");
-    EXPECT_EQ(got.path, "/api/user/login");
-    EXPECT_EQ(got.contentType, "application/x-www-form-urlencoded");
+    Json got = backend.sandbox().requests("/api/user/login");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["method"], "POST");
+    EXPECT_EQ(got[0]["contentType"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(got[0]["signature"], "ok");
     // The body on the wire is the form of the signed parameters, byte for byte.
-    EXPECT_EQ(got.body, Tool::dicChangeToForm(KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(params,
-                                                                                                  ESeviceType::loginUrl)));
-    EXPECT_NE(got.body.find("name=a%2Bb&"), std::string::npos);
-    EXPECT_NE(got.body.find("note=x%26y&"), std::string::npos);
+    std::string body = got[0]["body"];
+    EXPECT_EQ(body, Tool::dicChangeToForm(
+                        KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(params, ESeviceType::loginUrl)));
+    EXPECT_NE(body.find("name=a%2Bb&"), std::string::npos);
+    EXPECT_NE(body.find("note=x%26y&"), std::string::npos);
+    EXPECT_EQ(got[0]["fields"]["note"], "x&y");
     EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(Transport, ConnectionsAreReusedAndGetHasNoBody) {
-    server.answer("/api/common/heartbeat", R"({"code":200,"time":1700000100})");
-    std::string url = server.base() + "/api/common/heartbeat";
+    std::string url = base() + "/api/common/heartbeat";
     for (int i = 0; i < 3; ++i) {
-        Outcome out = exchange([&](auto f, auto a) { Tool::getReqWithUrlStr(url, std::move(f), std::move(a)); });
+        Outcome out =
+            exchange([&](auto f, auto a) { Tool::getReqWithUrlStr(url, std::move(f), std::move(a)); });
         ASSERT_TRUE(out.reponse) << out.failMsg.value_or("");
         EXPECT_TRUE(out.onCompletionQueue);
-        EXPECT_EQ(out.reponse->o_timeStamp, Json(1700000100));
+        EXPECT_EQ(out.reponse->o_code, 200);
+        EXPECT_EQ(out.reponse->o_timeStamp, Json(kivo::test::SandboxClient::kNow));
     }
-    auto got = server.received();
+    Json got = backend.sandbox().requests("/api/common/heartbeat");
     ASSERT_EQ(got.size(), 3u);
-    for (const auto& r : got) {
-        EXPECT_EQ(r.method, "GET");
-        EXPECT_EQ(r.body, "");
-        EXPECT_EQ(r.contentType, "");
-        EXPECT_EQ(r.remotePort, got[0].remotePort) << "a new connection for each request";
+    for (const Json& r : got) {
+        EXPECT_EQ(r["method"], "GET");
+        EXPECT_EQ(r["body"], "");
+        EXPECT_EQ(r["contentType"], "");
+        EXPECT_EQ(r["remotePort"], got[0]["remotePort"]) << "a new connection for each request";
     }
 }
 
 TEST_F(Transport, ABodyThatIsNotJsonFailsWithTheParseNotification) {
-    server.server().Post("/api/translation/google", [](const httplib::Request&, httplib::Response& res) {
-        res.status = 502;
-        res.set_content("<html>Bad Gateway</html>", "text/html");
-    });
-    KivoSDK_Heartbeat_Mgr::shareInstance().setServerHeaderUrl(ESeviceType::toolUrl, server.base());
+    answer("/api/translation/google", 502, "<html>Bad Gateway</html>");
+    KivoSDK_Heartbeat_Mgr::shareInstance().setServerHeaderUrl(ESeviceType::toolUrl, base());
     Outcome out = post(ESeviceType::toolUrl, 35, Json::object());
     ASSERT_TRUE(out.failMsg);
     EXPECT_TRUE(out.onCompletionQueue);
-    std::string url = server.base() + "/api/translation/google";
-    EXPECT_EQ(out.failMsg->rfind("【Http】【服务端回执-报文格式有误】urlStr:" + url + ",reason:", 0), 0u) << *out.failMsg;
+    std::string url = base() + "/api/translation/google";
+    EXPECT_EQ(out.failMsg->rfind("【Http】【服务端回执-报文格式有误】urlStr:" + url + ",reason:", 0), 0u)
+        << *out.failMsg;
     kivo::WorkQueue::httpCompletion().waitUntilIdle();
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"KivoNotification_Response_ParseData_Error reqUrl=" + url}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"KivoNotification_Response_ParseData_Error reqUrl=" + url}));
 }
 
 TEST_F(Transport, TransportFailuresReachTheFailureCallbackAndTheListener) {
-    server.hold("/api/user/login/verify");
+    SandboxBackend::Script hold;
+    hold.path = "/api/user/login/verify";
+    hold.hold = true;
+    backend.sandbox().script(hold);
     struct Case {
         const char* name;
         std::string base;
@@ -212,8 +137,10 @@ TEST_F(Transport, TransportFailuresReachTheFailureCallbackAndTheListener) {
         std::string reason;  // a fragment of the failure text
     };
     const Case cases[] = {
-        {"time-out", server.base(), 0.3, "imed out"},
-        {"connection refused", "http://127.0.0.1:" + std::to_string(closedPort()), 15.0, "connect"},
+        // The one wait on real time: libcurl's own time-out, kept as short as it can be.
+        {"time-out", base(), 0.05, "imed out"},
+        {"connection refused", "http://127.0.0.1:" + std::to_string(kivo::test::closedLoopbackPort()), 15.0,
+         "connect"},
         // No base URL: the request URL is the bare path.
         {"no base URL", "", 15.0, "/api/user/login/verify"},
     };
@@ -221,7 +148,7 @@ TEST_F(Transport, TransportFailuresReachTheFailureCallbackAndTheListener) {
         SCOPED_TRACE(c.name);
         log.clear();
         Tool::setTimeoutIntervalForTesting(c.timeout);
-        KivoSDK_Heartbeat_Mgr::shareInstance().setServerHeaderUrl(ESeviceType::loginUrl, c.base);
+        kivo::test::SandboxClient::pointAt(c.base);
         Outcome out = post(ESeviceType::loginUrl, 4, Json::object());
         ASSERT_TRUE(out.failMsg);
         EXPECT_FALSE(out.reponse);
@@ -229,10 +156,12 @@ TEST_F(Transport, TransportFailuresReachTheFailureCallbackAndTheListener) {
         EXPECT_EQ(out.failMsg->rfind("【Http】【请求失败】urlStr:(null),reason:", 0), 0u) << *out.failMsg;
         EXPECT_NE(out.failMsg->find(c.reason), std::string::npos) << *out.failMsg;
         kivo::WorkQueue::httpCompletion().waitUntilIdle();
-        EXPECT_EQ(log.lines(), (std::vector<std::string>{"KivoNotification_Request_Abnormal_Error reqUrl=" + c.base +
-                                                         "/api/user/login/verify"}));
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{"KivoNotification_Request_Abnormal_Error reqUrl=" +
+                                                         c.base + "/api/user/login/verify"}));
     }
-    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(backend.sandbox().requests("/api/user/login/verify").size(), 0u)
+        << "a held request is not recorded yet";
+    EXPECT_EQ(backend.sandbox().release(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +43,19 @@ inline void installBackendIdentity() {
     KivoSDK_Cofing::reloadForTesting();
     KivoSDK_Server_TimeStamp::shareInstance().set_ServerTime(kServerTime);
     KivoSDK_Server_IP::shareInstance().setHttpIPObj(KivoSDK_HttpIp_Model{"203.0.113.7", "Tokyo", "13"});
+}
+
+// A loopback port nothing listens on.
+inline int closedLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
 }
 
 // Records the backend client's five notifications, in order, as "name reqUrl timeStamp" lines

@@ -119,18 +119,29 @@ bool ConsoleCapture::contains(const std::string& fragment) const {
 }
 
 void RecordingCommiter::commitFail(int code, const OptText& failMsg) {
-    std::lock_guard lock(mutex_);
-    answers_.push_back({false, code, failMsg});
+    {
+        std::lock_guard lock(mutex_);
+        answers_.push_back({false, code, failMsg});
+    }
+    answered_.notify_all();
 }
 
 void RecordingCommiter::commitCallbackMsg(const OptText& msg) {
-    std::lock_guard lock(mutex_);
-    answers_.push_back({true, 0, msg});
+    {
+        std::lock_guard lock(mutex_);
+        answers_.push_back({true, 0, msg});
+    }
+    answered_.notify_all();
 }
 
 std::vector<RecordingCommiter::Answer> RecordingCommiter::answers() const {
     std::lock_guard lock(mutex_);
     return answers_;
+}
+
+bool RecordingCommiter::waitForAnswers(size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return answered_.wait_for(lock, timeout, [&] { return answers_.size() >= count; });
 }
 
 ScriptedHandler::ScriptedHandler(std::string mainOrder, std::string subOrder, Behaviour behaviour)

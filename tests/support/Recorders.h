@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -110,9 +112,13 @@ public:
     void commitFail(int code, const OptText& failMsg) override;
     void commitCallbackMsg(const OptText& msg) override;
     std::vector<Answer> answers() const;
+    // For answers that come from the network: waits until count answers have come, at most
+    // timeout of real time; false when they did not.
+    bool waitForAnswers(size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
 private:
     mutable std::mutex mutex_;
+    mutable std::condition_variable answered_;
     std::vector<Answer> answers_;
 };
 

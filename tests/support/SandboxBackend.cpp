@@ -143,14 +143,21 @@ void SandboxBackend::clearRequests() const {
 }
 
 void SandboxBackend::script(const Script& s) const {
-    Json body = {{"path", s.path},       {"code", s.status}, {"body", s.body},
-                 {"delayMs", s.delayMs}, {"times", s.times}, {"drop", s.drop}};
+    Json body = {{"path", s.path},   {"code", s.status}, {"body", s.body}, {"delayMs", s.delayMs},
+                 {"times", s.times}, {"drop", s.drop},   {"hold", s.hold}};
     Response r = control("POST", "/__sandbox/script", body.dump());
     EXPECT_EQ(r.status, 200) << r.body;
 }
 
 void SandboxBackend::clearScripts() const {
     control("DELETE", "/__sandbox/script", "");
+}
+
+int SandboxBackend::release(int atLeast) const {
+    Json answer = control("POST", "/__sandbox/release", Json{{"atLeast", atLeast}}.dump()).json();
+    int released = answer.is_object() && answer["released"].is_number() ? answer["released"].get<int>() : 0;
+    EXPECT_GE(released, atLeast) << "fewer requests held than expected";
+    return released;
 }
 
 void SandboxBackend::pinTime(int64_t unixTime) const {

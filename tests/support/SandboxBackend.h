@@ -35,14 +35,17 @@ public:
     int port() const { return port_; }
     std::string baseUrl() const;  // "http://127.0.0.1:<port>", no trailing slash
 
-    // Every request received so far, oldest first: {"seq", "method", "path", "fields" (decoded
-    // form fields), "code" (the reply's code, null when scripted), "status", "signature" ("ok",
-    // "bad", "missing", "unknown_app", "unsigned"), "scripted"}. path filters; clear empties the log.
+    // Every request received so far, oldest first: {"seq", "method", "path", "remotePort",
+    // "contentType", "body" (as it came), "fields" (decoded form fields), "code" (the reply's code,
+    // null when scripted), "status", "signature" ("ok", "bad", "missing", "unknown_app",
+    // "unsigned"), "scripted"}. path filters; clear empties the log.
     Json requests(const std::string& path = "", bool clear = false) const;
     void clearRequests() const;
 
     // Makes the next `times` requests to path (0 or less: all, until clearScripts) answer with
     // the HTTP status and body instead, after delayMs; drop closes the connection mid-answer.
+    // hold keeps each such request waiting until release(), then answers it with the body, or as
+    // the backend would when there is none.
     struct Script {
         std::string path;
         int status = 200;
@@ -50,9 +53,12 @@ public:
         int delayMs = 0;
         int times = 1;
         bool drop = false;
+        bool hold = false;
     };
     void script(const Script& script) const;
     void clearScripts() const;
+    // Lets the held requests go once at least atLeast of them have arrived; returns how many went.
+    int release(int atLeast = 1) const;
 
     // The backend's clock: pinned to one second, or the system's shifted by an offset.
     void pinTime(int64_t unixTime) const;

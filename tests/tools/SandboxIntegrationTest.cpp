@@ -195,6 +195,69 @@ TEST_F(SandboxTest, EachSignatureKindIsCheckedAsSigned) {
     EXPECT_EQ(heartbeat["signature"], "ok");
 }
 
+TEST_F(SandboxTest, EveryPathOfTheTableIsServedByItsService) {
+    struct Case {
+        Kind kind;
+        std::vector<const char*> paths;
+    };
+    const Case cases[] = {
+        {Kind::LoginPay,
+         {"/api/common/heartbeat",
+          "/api/user/login",
+          "/api/user/login/autoLogin",
+          "/api/user/login/verify",
+          "/api/user/account/bind",
+          "/api/user/account/unBind",
+          "/api/user/del",
+          "/api/user/del/close",
+          "/api/user/login/kivoServiceLogin",
+          "/api/user/account/guestLogin",
+          "/api/user/account/facebookLogin",
+          "/api/user/account/gameCenterLogin",
+          "/api/user/account/appleLogin",
+          "/api/user/account/vkLogin",
+          "/api/user/account/vkIdLogin",
+          "/api/user/account/lineLogin",
+          "/api/user/account/twitterLogin",
+          "/api/user/account/qqLogin",
+          "/api/user/account/wechatLogin",
+          "/api/user/account/mobileLogin",
+          "/api/user/account/kivoLogin",
+          "/api/recharge/create/getProduct",
+          "/api/recharge/create/getSubProduct",
+          "/api/recharge/create",
+          "/api/recharge/notify/apple",
+          "/api/recharge/create/sub",
+          "/api/recharge/SubNotify/apple",
+          "/api/recharge/SubNotify/verifyRestore",
+          "/api/common/sms/sendLoginSmsCode",
+          "/api/common/VerifyCode"}},
+        {Kind::Tool, {"/api/Ip", "/api/translation/google"}},
+        {Kind::Trace,
+         {"/api/game_trace/heartbeat", "/api/game_trace/activate_report", "/api/game_trace/step_report",
+          "/api/game_trace/err_report", "/api/game_trace/ad_cash", "/api/game_trace/sdk_step_report"}},
+    };
+    size_t served = 0;
+    for (const Case& c : cases) {
+        for (const char* path : c.paths) {
+            SCOPED_TRACE(path);
+            Json reply = call(path, c.kind);
+            ASSERT_TRUE(reply.is_object());
+            int code = reply.value("code", -1);
+            // Without the caller's parameters most paths refuse, but as the backend would: never as
+            // an unknown path nor a bad signature.
+            EXPECT_NE(code, 404);
+            EXPECT_TRUE(code < 10020 || code > 10023) << code;
+            EXPECT_TRUE(reply.contains("msg") && reply.contains("result"));
+            ++served;
+        }
+    }
+    EXPECT_EQ(served, 38u);
+    EXPECT_EQ(call("/api/translation/google", Kind::Tool,
+                   {{"text", "你好"}, {"target", "ja"}})["result"]["translated_text"],
+              "[ja] 你好");
+}
+
 TEST_F(SandboxTest, TimeStampFarFromTheClockGets10022WithTheServerTime) {
     struct Case {
         int64_t clockOffset;

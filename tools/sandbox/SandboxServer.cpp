@@ -1,5 +1,6 @@
 #include "tools/sandbox/SandboxServer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -88,6 +89,9 @@ Json SandboxClock::describe() const {
 SandboxServer::SandboxServer(SandboxConfig config, ServerOptions options)
     : config_(std::move(config)), options_(options) {
     http_.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; without this each answer waits for the
+    // client's delayed acknowledgement.
+    http_.set_tcp_nodelay(true);
     http_.set_payload_max_length(8 * 1024 * 1024);
     routeControl();
     auto api = [this](const httplib::Request& req, httplib::Response& res) { serveApi(req, res); };
@@ -105,7 +109,21 @@ bool SandboxServer::listen() {
 }
 
 void SandboxServer::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    released_.notify_all();
     http_.stop();
+}
+
+bool SandboxServer::waitForRelease() {
+    std::unique_lock lock(mutex_);
+    uint64_t ticket = releases_;
+    ++held_;
+    released_.notify_all();
+    released_.wait(lock, [&] { return stopping_ || releases_ != ticket; });
+    return !stopping_;
 }
 
 SandboxServer::Verdict SandboxServer::checkSignature(const ApiPath& api, const Json& fields,
@@ -152,8 +170,18 @@ void SandboxServer::serveApi(const httplib::Request& req, httplib::Response& res
         verdict = checkSignature(*api, fields, now);
     }
 
-    if (auto script = takeScript(req.path)) {
-        record(req.method, req.path, fields, nullptr, script->status, verdict.signature, true);
+    std::optional<Script> script = takeScript(req.path);
+    if (script && script->hold) {
+        log(req.method, req.path, "held");
+        if (!waitForRelease()) {
+            res.status = 503;
+            return;
+        }
+        // A hold without an answer of its own is answered as the backend would.
+        if (script->body.empty() && !script->drop) script.reset();
+    }
+    if (script) {
+        record(req, fields, nullptr, script->status, verdict.signature, true);
         log(req.method, req.path,
             script->drop ? "scripted drop" : "scripted " + std::to_string(script->status));
         if (script->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script->delayMs));
@@ -177,7 +205,7 @@ void SandboxServer::serveApi(const httplib::Request& req, httplib::Response& res
         reply = state_.handle(*api, fields, RequestInfo{req.remote_addr, now});
     }
     int status = api ? 200 : 404;
-    record(req.method, req.path, fields, reply.code, status, verdict.signature, false);
+    record(req, fields, reply.code, status, verdict.signature, false);
     log(req.method, req.path, std::to_string(reply.code));
     res.status = status;
     writeReply(res, reply, now);
@@ -199,12 +227,15 @@ std::optional<SandboxServer::Script> SandboxServer::takeScript(const std::string
     return std::nullopt;
 }
 
-void SandboxServer::record(const std::string& method, const std::string& path, const Json& fields,
-                           const Json& code, int status, const std::string& signature, bool scripted) {
+void SandboxServer::record(const httplib::Request& req, const Json& fields, const Json& code, int status,
+                           const std::string& signature, bool scripted) {
     std::lock_guard lock(mutex_);
     records_.push_back({{"seq", ++seq_},
-                        {"method", method},
-                        {"path", path},
+                        {"method", req.method},
+                        {"path", req.path},
+                        {"remotePort", req.remote_port},
+                        {"contentType", req.get_header_value("Content-Type")},
+                        {"body", req.body},
                         {"fields", fields},
                         {"code", code},
                         {"status", status},
@@ -243,6 +274,7 @@ bool SandboxServer::addScript(const Json& body, std::string* error) {
         script.body = it->is_string() ? it->get<std::string>() : dump(*it);
     }
     if (auto it = body.find("drop"); it != body.end() && it->is_boolean()) script.drop = it->get<bool>();
+    if (auto it = body.find("hold"); it != body.end() && it->is_boolean()) script.hold = it->get<bool>();
     if (script.status < 100 || script.status > 599) {
         *error = "\"code\" is the HTTP status, 100 to 599";
         return false;
@@ -261,7 +293,8 @@ Json SandboxServer::pendingScripts() const {
                        {"body", s.body},
                        {"delayMs", s.delayMs},
                        {"times", s.times},
-                       {"drop", s.drop}});
+                       {"drop", s.drop},
+                       {"hold", s.hold}});
     }
     return out;
 }
@@ -294,6 +327,23 @@ void SandboxServer::routeControl() {
             scripts_.clear();
         }
         sendJson(res, 200, {{"ok", true}});
+    });
+
+    // Lets every held request go, once at least "atLeast" (default 1) are held or 10 s have passed.
+    http_.Post("/__sandbox/release", [this, jsonBody](const Request& req, Response& res) {
+        Json body = jsonBody(req);
+        size_t atLeast = size_t(std::max<int64_t>(
+            0, integerMember(body.is_object() ? body : Json::object(), "atLeast").value_or(1)));
+        size_t released = 0;
+        {
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(10), [&] { return stopping_ || held_ >= atLeast; });
+            released = held_;
+            held_ = 0;
+            ++releases_;
+        }
+        released_.notify_all();
+        sendJson(res, 200, {{"ok", true}, {"released", released}});
     });
 
     http_.Get("/__sandbox/time",
@@ -330,7 +380,10 @@ void SandboxServer::routeControl() {
             std::lock_guard lock(mutex_);
             records_.clear();
             scripts_.clear();
+            held_ = 0;
+            ++releases_;
         }
+        released_.notify_all();
         sendJson(res, 200, {{"ok", true}});
     });
 

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -55,6 +56,9 @@ private:
         int64_t delayMs = 0;
         int64_t times = 1;  // <= 0: every request until cleared
         bool drop = false;
+        // Waits for /__sandbox/release before answering: with the body when one is given, else as
+        // the backend would.
+        bool hold = false;
     };
     struct Verdict {
         int code = 200;  // 200 when the request may be answered
@@ -65,8 +69,11 @@ private:
     void serveApi(const httplib::Request& req, httplib::Response& res);
     Verdict checkSignature(const ApiPath& api, const Json& fields, int64_t now) const;
     std::optional<Script> takeScript(const std::string& path);
-    void record(const std::string& method, const std::string& path, const Json& fields, const Json& code,
-                int status, const std::string& signature, bool scripted);
+    void record(const httplib::Request& req, const Json& fields, const Json& code, int status,
+                const std::string& signature, bool scripted);
+    // Blocks until the held requests are released; false when the server is stopping.
+    bool waitForRelease();
+    void releaseHeld();
     void log(const std::string& method, const std::string& path, const std::string& outcome) const;
     void writeReply(httplib::Response& res, const Reply& reply, int64_t now) const;
 
@@ -81,10 +88,14 @@ private:
     BackendState state_;
     SandboxClock clock_;
 
-    mutable std::mutex mutex_;  // records and scripts
+    mutable std::mutex mutex_;  // records, scripts and held requests
     std::deque<Json> records_;
     uint64_t seq_ = 0;
     std::deque<Script> scripts_;
+    std::condition_variable released_;
+    uint64_t releases_ = 0;  // each release lets every request held before it go
+    size_t held_ = 0;        // waiting for the next release
+    bool stopping_ = false;
 };
 
 }  // namespace kivo::sandbox

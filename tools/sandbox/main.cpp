@@ -4,15 +4,13 @@
 //                [--time-window SECONDS] [--max-records N]
 //
 // The first line on stdout is "listening HOST:PORT" (port 0 picks a free one). SIGTERM or SIGINT
-// stops it cleanly.
+// stops it at once.
 
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -109,25 +107,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A stop asked for before the server has started listening would be lost, so it is repeated
-    // until serving has ended.
-    std::atomic<bool> served{false};
+    // Everything the sandbox holds is in memory, so a stop signal ends the process at once: a
+    // graceful stop would wait out every kept-alive connection of its clients.
     std::thread stopper([&] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
-        while (!served) {
-            server.stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(0);
     });
+    stopper.detach();
 
     std::printf("listening %s:%d\n", host.c_str(), bound);
     std::fflush(stdout);
     bool ok = server.listen();
-    served = true;
-
-    // Serving can also end on its own; wake the stopper so it can be joined.
-    kill(getpid(), SIGTERM);
-    stopper.join();
-    return ok ? 0 : 1;
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "business/KivoSDK_Bridge.h"
+#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
+#include "core/tools/ClassRegistry.h"
+#include "platform/foundation/Json.h"
+
+namespace kivo {
+
+// The shell every kivo business handler shares: reads the message, checks "mainOrder" where the
+// flow needs one, starts the flow and passes its outcome to the requester unchanged.
+class BusinessDealer : public KivoSDK_MsgSubDealer_Protocol {
+public:
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return subOrder_; }
+    void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
+                               const CommiterPtr& commiter) final;
+
+protected:
+    BusinessDealer(std::string subOrder, bool requiresMainOrder)
+        : subOrder_(std::move(subOrder)), requiresMainOrder_(requiresMainOrder) {}
+
+    // args is the message's dictionary (empty for an empty message).
+    virtual void dealFlow(const Json& args, KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) = 0;
+
+    static std::optional<Json> value(const Json& args, const std::string& key);
+    // A provider name: a text as it is, nothing when absent, any other value described.
+    static OptText textValue(const Json& args, const std::string& key);
+
+private:
+    const std::string subOrder_;
+    const bool requiresMainOrder_;
+};
+
+inline constexpr const char* kBusinessMalformedText = "参数格式有误";
+inline constexpr const char* kBusinessNoMainOrderText = "参数格式有误,mainOrder为空请检查";
+
+}  // namespace kivo

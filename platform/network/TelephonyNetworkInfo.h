@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+namespace kivo {
+
+// The radio access technologies the platform names.
+inline const std::string CTRadioAccessTechnologyGPRS = "CTRadioAccessTechnologyGPRS";
+inline const std::string CTRadioAccessTechnologyEdge = "CTRadioAccessTechnologyEdge";
+inline const std::string CTRadioAccessTechnologyWCDMA = "CTRadioAccessTechnologyWCDMA";
+inline const std::string CTRadioAccessTechnologyHSDPA = "CTRadioAccessTechnologyHSDPA";
+inline const std::string CTRadioAccessTechnologyHSUPA = "CTRadioAccessTechnologyHSUPA";
+inline const std::string CTRadioAccessTechnologyCDMA1x = "CTRadioAccessTechnologyCDMA1x";
+inline const std::string CTRadioAccessTechnologyCDMAEVDORev0 = "CTRadioAccessTechnologyCDMAEVDORev0";
+inline const std::string CTRadioAccessTechnologyCDMAEVDORevA = "CTRadioAccessTechnologyCDMAEVDORevA";
+inline const std::string CTRadioAccessTechnologyCDMAEVDORevB = "CTRadioAccessTechnologyCDMAEVDORevB";
+inline const std::string CTRadioAccessTechnologyeHRPD = "CTRadioAccessTechnologyeHRPD";
+inline const std::string CTRadioAccessTechnologyLTE = "CTRadioAccessTechnologyLTE";
+inline const std::string CTRadioAccessTechnologyNRNSA = "CTRadioAccessTechnologyNRNSA";
+inline const std::string CTRadioAccessTechnologyNR = "CTRadioAccessTechnologyNR";
+
+// One SIM's carrier.
+struct CTCarrier {
+    std::optional<std::string> carrierName;
+};
+
+// The telephony facts of the device. Linux has no radio, so they come from the "Telephony"
+// dictionary of the bundle's "DeviceProfile.plist":
+//   "SystemVersion": the mobile operating system version the radio reports under ("17.0");
+//   "RadioAccessTechnology": SIM identifier -> technology name (CTRadioAccessTechnology...);
+//   "Carriers": SIM identifier -> carrier name.
+// Entries keep the file's order. A missing dictionary means a device without SIMs. Any thread.
+class CTTelephonyNetworkInfo {
+public:
+    // Per-SIM current radio access technology; nothing when the device offers none.
+    static std::optional<std::vector<std::pair<std::string, std::string>>>
+    serviceCurrentRadioAccessTechnology();
+    // Per-SIM carrier; nothing when the device offers none.
+    static std::optional<std::vector<std::pair<std::string, CTCarrier>>> serviceSubscriberCellularProviders();
+    // The operating system version, "17.0" when the profile gives none.
+    static std::string systemVersion();
+
+    // The test driver: a "Telephony" dictionary used in place of the bundle's (nothing: read the
+    // bundle again).
+    static void setProfileForTesting(std::optional<Json> telephony);
+};
+
+}  // namespace kivo

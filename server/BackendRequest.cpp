@@ -1,0 +1,62 @@
+#include "server/BackendRequest.h"
+
+#include "core/KivoSDK.h"
+#include "core/tools/KivoSDK_Tool.h"
+#include "core/tools/TraceScrub.h"
+#include "server/KivoSDK_PhpApi_HttpTool.h"
+
+namespace kivo {
+namespace {
+
+constexpr int kMalformedArgsCode = 10101;
+
+void postEvent(int code, const OptText& text) {
+    if (code != 0) KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(code, scrubForTrace(text));
+}
+
+}  // namespace
+
+void BackendRequest::send(const std::optional<Json>& params, const CommiterPtr& commiter) const {
+    auto self = std::make_shared<const BackendRequest>(*this);
+    KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(
+        service, api, params,
+        [self, commiter](const KivoSDK_PhpApi_ReponsePtr& reponse) {
+            if (reponse) self->answerReply(*reponse, commiter);
+        },
+        [self, commiter](const std::string& failMsg) { self->answerTransportFailure(failMsg, commiter); });
+}
+
+void BackendRequest::answerReply(const KivoSDK_PhpApi_Reponse& reponse, const CommiterPtr& commiter) const {
+    if (reponse.o_code != successCode) {
+        const std::string text = reponse.getServiceStatusMsg(statusPrefix);
+        if (commiter) commiter->commitFail(refusedCode, text);
+        postEvent(refusedEvent, text);
+        return;
+    }
+    if (refuseSuccess) {
+        if (auto refusal = refuseSuccess(reponse)) {
+            if (commiter) commiter->commitFail(refusal->first, refusal->second);
+            return;
+        }
+    }
+    if (commiter) commiter->commitCallbackMsg(answer ? answer(reponse) : OptText(reponse.o_resultStr));
+    if (afterAnswer) afterAnswer(reponse);
+    postEvent(successEvent, successEventText ? successEventText(reponse) : OptText(reponse.o_resultStr));
+    if (afterEvent) afterEvent(reponse);
+}
+
+void BackendRequest::answerTransportFailure(const std::string& failMsg, const CommiterPtr& commiter) const {
+    const std::string text = transportPrefix + failMsg;
+    if (commiter) commiter->commitFail(kTransportFailCode, text);
+    postEvent(transportEvent, text);
+    if (afterTransportFailure) afterTransportFailure(failMsg);
+}
+
+std::optional<Json> BackendRequest::argsObject(const OptText& msg, const CommiterPtr& commiter) {
+    std::optional<Json> args = KivoSDK_Tool::getJsonWithStr(msg);
+    if (args && args->is_object()) return args;
+    if (commiter) commiter->commitFail(kMalformedArgsCode, std::string(kMalformedArgsText));
+    return std::nullopt;
+}
+
+}  // namespace kivo

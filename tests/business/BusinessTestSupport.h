@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/KivoSDK.h"
+#include "core/bridge/KivoSDK_Unity_CommonLib_Handle.h"
+#include "platform/foundation/Json.h"
+#include "tests/support/Recorders.h"
+
+namespace kivo::test {
+
+// An initialised SDK (so internal messages are routed) with the engine recorded.
+class InitialisedSdk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = EngineRecorder::install();
+        KivoSDK::ShareInstance().initData(std::make_shared<KivoSDK_Unity_CommonLib_Handle>());
+        ASSERT_TRUE(KivoSDK::ShareInstance().o_isInit());
+        engine->clear();
+    }
+    void TearDown() override { UnityFrameworkSlot::set(nullptr); }
+
+    // Sends a kivo request as the engine would and returns its reply object.
+    std::shared_ptr<RecordingCommiter> send(const std::string& subOrder, const OptText& msg) {
+        auto commiter = std::make_shared<RecordingCommiter>();
+        KivoSDK::ShareInstance().receiveEngineMsg(std::string("kivo"), subOrder, msg, commiter);
+        return commiter;
+    }
+
+    std::shared_ptr<EngineRecorder> engine;
+};
+
+inline Json parsed(const OptText& text) {
+    return text ? Json::parse(*text, nullptr, false) : Json();
+}
+
+}  // namespace kivo::test
