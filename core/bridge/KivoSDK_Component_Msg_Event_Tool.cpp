@@ -21,9 +21,10 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 
 std::string traceText(const OptText& tag, const std::string& msg, const OptText& arg, const OptText& mainOrder,
                       const OptText& subOrder) {
+    const OptText argText = kivo::scrubArgumentForTrace(arg, subOrder);
     Json trace = {{"tag", tag.value_or("")},
                   {"msg", msg},
-                  {"arg", KivoSDK_Component_Msg_Event_Tool::computeParamStr(arg, subOrder).value_or("")},
+                  {"arg", KivoSDK_Component_Msg_Event_Tool::computeParamStr(argText, subOrder).value_or("")},
                   {"protocol", kivo::orNull(mainOrder) + "_" + kivo::orNull(subOrder)}};
     return KivoSDK_Tool::getJsonStrWithDic(trace);
 }

@@ -14,8 +14,21 @@ constexpr std::array<std::string_view, 11> kSecretKeys = {
     "token", "account_token", "identityToken", "accessToken", "access_token", "authenticationToken",
     "id_token", "refresh_token", "signature", "salt", "secret"};
 
+// Messages whose whole argument text is a credential.
+constexpr std::array<std::string_view, 1> kCredentialArgSubOrders = {"kivoServiceLogin"};
+
+bool takesCredentialArg(std::string_view subOrder) {
+    for (auto s : kCredentialArgSubOrders) {
+        if (s == subOrder) return true;
+    }
+    return false;
+}
+
 bool mentionsSecret(std::string_view text) {
     if (text.find(kReceiptKey) != std::string_view::npos) return true;
+    for (auto s : kCredentialArgSubOrders) {
+        if (text.find(s) != std::string_view::npos) return true;
+    }
     // Every credential key but the three below contains one of these.
     return text.find("oken") != std::string_view::npos || text.find("signature") != std::string_view::npos ||
            text.find("salt") != std::string_view::npos || text.find("secret") != std::string_view::npos;
@@ -51,6 +64,12 @@ void scrubEmbedded(Json& value, int depth, bool& sawReceipt) {
 void scrubValue(Json& value, int depth, bool& sawReceipt) {
     if (depth > 64) return;
     if (value.is_object()) {
+        // An engine request that carries a credential as its whole argument.
+        if (auto sub = value.find("subOrder"); sub != value.end() && sub->is_string() &&
+                                               takesCredentialArg(sub->get_ref<const std::string&>())) {
+            auto args = value.find("args");
+            if (args != value.end() && !args->is_null() && *args != "") *args = kSecretPlaceholder;
+        }
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (it.key() == kReceiptKey) {
                 it.value() = kReceiptPlaceholder;
@@ -90,6 +109,13 @@ OptText scrubForTrace(const OptText& text) {
         return KivoSDK_Tool::getJsonStrWithDic(*parsed);
     }
     return writeJson(*parsed, JsonStyle::prettyOneLine).value_or("");
+}
+
+OptText scrubArgumentForTrace(const OptText& arg, const OptText& subOrder) {
+    if (arg && !arg->empty() && subOrder && takesCredentialArg(*subOrder)) {
+        return std::string(kSecretPlaceholder);
+    }
+    return scrubForTrace(arg);
 }
 
 }  // namespace kivo

@@ -8,6 +8,9 @@ namespace kivo {
 // JSON text and inside JSON texts carried as string values. Every trace of the SDK goes through
 // this one function.
 OptText scrubForTrace(const OptText& text);
+// The argument text of a message for a trace: as above, and replaced whole for a message whose
+// argument is itself a credential (the forced login takes its token as plain text).
+OptText scrubArgumentForTrace(const OptText& arg, const OptText& subOrder);
 
 inline constexpr const char* kReceiptPlaceholder = "苹果支付-收据字段太多不进入统计";
 inline constexpr const char* kSecretPlaceholder = "******";

@@ -3,22 +3,11 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/InstalledService.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace kivo {
 namespace {
-
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<AuthorizationService> current;
-    // shared() hands out references, so a replaced service is kept.
-    std::vector<std::shared_ptr<AuthorizationService>> retired;
-};
-
-Installed& installed() {
-    static Installed* s = new Installed();
-    return *s;
-}
 
 std::optional<std::string> textIn(const Json& dict, const char* key) {
     auto it = dict.find(key);
@@ -69,18 +58,12 @@ void ASAuthorizationController::completeWithError(const ASAuthorizationError& er
 }
 
 AuthorizationService& AuthorizationService::shared() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (!s.current) s.current = std::make_shared<SimulatedAuthorizationService>();
-    return *s.current;
+    return InstalledService<AuthorizationService>::global().getOr(
+        [] { return std::make_shared<SimulatedAuthorizationService>(); });
 }
 
 void AuthorizationService::install(std::shared_ptr<AuthorizationService> service) {
-    if (!service) return;
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (s.current) s.retired.push_back(s.current);
-    s.current = std::move(service);
+    InstalledService<AuthorizationService>::global().install(std::move(service));
 }
 
 void SimulatedAuthorizationService::perform(const std::shared_ptr<ASAuthorizationController>& controller) {

@@ -66,6 +66,13 @@ long milliseconds(double seconds) {
 
 struct HttpClient::Impl {
     struct Transfer {
+        Transfer() = default;
+        Transfer(const Transfer&) = delete;
+        Transfer& operator=(const Transfer&) = delete;
+        // Whatever way the transfer ends (done, failed to start, timed out waiting, cancelled),
+        // its header list goes with it; libcurl is done with it by then.
+        ~Transfer() { curl_slist_free_all(headers); }
+
         HttpRequest request;
         Completion completion;
         std::string body;
@@ -221,7 +228,6 @@ struct HttpClient::Impl {
         if (!spare.empty()) {
             easy = spare.back();
             spare.pop_back();
-            curl_easy_reset(easy);
         } else {
             easy = curl_easy_init();
         }
@@ -259,8 +265,6 @@ struct HttpClient::Impl {
         CURLMcode added = curl_multi_add_handle(multi, easy);
         if (added != CURLM_OK) {
             HttpError error{CURLE_FAILED_INIT, curl_multi_strerror(added), request.url};
-            curl_slist_free_all(transfer->headers);
-            transfer->headers = nullptr;
             curl_easy_cleanup(easy);
             deliver(std::move(transfer), std::nullopt, std::move(error));
             return;
@@ -292,9 +296,9 @@ struct HttpClient::Impl {
         }
 
         curl_multi_remove_handle(multi, easy);
-        curl_slist_free_all(transfer->headers);
-        transfer->headers = nullptr;
         if (spare.size() < kSpareHandles) {
+            // A spare handle keeps no pointer into the finished transfer (headers, body, buffers).
+            curl_easy_reset(easy);
             spare.push_back(easy);
         } else {
             curl_easy_cleanup(easy);
@@ -306,7 +310,6 @@ struct HttpClient::Impl {
 
     void deliver(std::unique_ptr<Transfer> transfer, std::optional<HttpURLResponse> response,
                  std::optional<HttpError> error) {
-        if (transfer->headers) curl_slist_free_all(transfer->headers);
         completionQueue.async([completion = std::move(transfer->completion), data = std::move(transfer->body),
                                response = std::move(response), error = std::move(error)]() mutable {
             if (completion) completion(std::move(data), std::move(response), std::move(error));
