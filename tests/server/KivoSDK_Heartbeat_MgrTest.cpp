@@ -18,15 +18,7 @@ namespace {
 const std::string kClosed = "http://127.0.0.1:1";
 
 void writeConfig(const Json& httpUrl, const Json& traceUrls) {
-    Json config = {{"KivoSDK_AppInfo",
-                    {{"App_Id", "1001"},
-                     {"App_Secret", "s-login"},
-                     {"Tool_App_Id", "2001"},
-                     {"Tool_App_Secret", "s-tool"},
-                     {"Trace_App_Id", "3001"},
-                     {"Trace_App_Secret", "s-trace"},
-                     {"Sign_Prefix", "pk"}}},
-                   {"KivoSDK_HttpTraceUrl", traceUrls}};
+    Json config = {{"KivoSDK_AppInfo", kivo::test::testAppInfo()}, {"KivoSDK_HttpTraceUrl", traceUrls}};
     if (!httpUrl.is_null()) config["KivoSDK_HttpUrl"] = httpUrl;
     kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
     KivoSDK_Cofing::reloadForTesting();

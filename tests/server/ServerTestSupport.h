@@ -28,14 +28,7 @@ inline void installBackendIdentity() {
     Bundle::reload();
     Json urls = {{"loginUrl", "http://login"}, {"payUrl", "http://pay"}, {"toolUrl", "http://tool"}};
     Json config = {
-        {"KivoSDK_AppInfo",
-         {{"App_Id", "1001"},
-          {"App_Secret", "s-login"},
-          {"Tool_App_Id", "2001"},
-          {"Tool_App_Secret", "s-tool"},
-          {"Trace_App_Id", "3001"},
-          {"Trace_App_Secret", "s-trace"},
-          {"Sign_Prefix", "pk"}}},
+        {"KivoSDK_AppInfo", testAppInfo()},
         {"KivoSDK_HttpUrl", {{"main", urls}}},
         {"KivoSDK_HttpTraceUrl", Json::array({"http://trace"})},
     };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/Json.h"
 
 namespace kivo::test {
 
@@ -15,5 +16,13 @@ ManualClock& clock();
 
 // Writes a file into the test bundle (creating folders) and returns its path.
 std::string writeBundleFile(const std::string& relativePath, const std::string& contents);
+
+// The app identities, secrets and signature prefix the test configurations share ("KivoSDK_AppInfo").
+inline Json testAppInfo() {
+    return {{"App_Id", "1001"},       {"App_Secret", "s-login"},
+            {"Tool_App_Id", "2001"},  {"Tool_App_Secret", "s-tool"},
+            {"Trace_App_Id", "3001"}, {"Trace_App_Secret", "s-trace"},
+            {"Sign_Prefix", "pk"}};
+}
 
 }  // namespace kivo::test

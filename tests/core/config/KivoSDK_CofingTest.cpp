@@ -39,14 +39,7 @@ Json urlSet(const std::string& host) {
 // A complete file; each environment's tables point at their own host so a test sees which was chosen.
 Json fullConfig() {
     return {
-        {"KivoSDK_AppInfo",
-         {{"App_Id", "1001"},
-          {"App_Secret", "s-login"},
-          {"Tool_App_Id", "2001"},
-          {"Tool_App_Secret", "s-tool"},
-          {"Trace_App_Id", "3001"},
-          {"Trace_App_Secret", "s-trace"},
-          {"Sign_Prefix", "pk"}}},
+        {"KivoSDK_AppInfo", kivo::test::testAppInfo()},
         {"KivoSDK_HttpUrl", {{"main", urlSet("http://prod")}}},
         {"KivoSDK_HttpUrl_CompanyTest", {{"main", urlSet("http://company")}}},
         {"KivoSDK_HttpUrl_OutsideTest", {{"main", urlSet("http://outside")}}},

@@ -6,24 +6,11 @@
 #include "core/heartbeat/KivoSDK_JumpOtherApp_Unusual_Listener.h"
 #include "core/listeners/KivoSDK_AppLifeCycle_Handle.h"
 #include "platform/uikit/LifecycleDriver.h"
+#include "tests/support/ForwardingDelegate.h"
 
 namespace {
 
-// The app delegate's part: opened URLs and user activities become SDK notifications.
-class ForwardingDelegate : public kivo::UIApplicationDelegate {
-public:
-    bool application_openURL_options(kivo::UIApplication& app, const std::string& url,
-                                     const kivo::UIApplicationOpenURLOptions& options) override {
-        KivoSDK_AppLifeCycle_Handle::application_openURL_options(&app, url, options);
-        return true;
-    }
-    bool application_continueUserActivity_restorationHandler(
-        kivo::UIApplication& app, const kivo::NSUserActivity& activity,
-        const kivo::UserActivityRestorationHandler& h) override {
-        KivoSDK_AppLifeCycle_Handle::application_continueUserActivity_restorationHandler(&app, activity, h);
-        return true;
-    }
-};
+using kivo::test::ForwardingDelegate;
 
 struct Outcome {
     int code;

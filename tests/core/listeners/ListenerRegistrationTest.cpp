@@ -6,6 +6,7 @@
 #include "core/listeners/KivoSDK_Common_Listener.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 #include "platform/uikit/LifecycleDriver.h"
+#include "tests/support/ForwardingDelegate.h"
 
 using kivo::Json;
 using kivo::Notification;
@@ -63,25 +64,9 @@ public:
     void Common_AppHeartbeat(const Notification&) override { journal().push_back("beat"); }
 };
 
-// Answers the delegate's calls like the app's delegate: URLs and the like become notifications.
-class ForwardingDelegate : public kivo::UIApplicationDelegate {
+// The app's forwarding, plus a journal line where the delegate's own method runs.
+class ForwardingDelegate : public kivo::test::ForwardingDelegate {
 public:
-    bool application_openURL_options(kivo::UIApplication& app, const std::string& url,
-                                     const kivo::UIApplicationOpenURLOptions& options) override {
-        KivoSDK_AppLifeCycle_Handle::application_openURL_options(&app, url, options);
-        return true;
-    }
-    bool application_continueUserActivity_restorationHandler(
-        kivo::UIApplication& app, const kivo::NSUserActivity& activity,
-        const kivo::UserActivityRestorationHandler& h) override {
-        KivoSDK_AppLifeCycle_Handle::application_continueUserActivity_restorationHandler(&app, activity, h);
-        return true;
-    }
-    void application_didRegisterForRemoteNotificationsWithDeviceToken(kivo::UIApplication& app,
-                                                                      const kivo::NSData& token) override {
-        KivoSDK_AppLifeCycle_Handle::application_didRegisterForRemoteNotificationsWithDeviceToken(&app,
-                                                                                                  token);
-    }
     void applicationWillResignActive(kivo::UIApplication&) override {
         journal().push_back("delegate resign");
     }
