@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
 #include "core/tools/ClassRegistry.h"
 #include "engine/UnityFrameworkABI.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/Console.h"
@@ -24,6 +26,7 @@ namespace {
 
 struct Runtime {
     std::unique_ptr<LifecycleDriver> driver;
+    std::shared_ptr<ManualClock> manualClock;  // set before any other thread starts
     bool terminated = false;  // main thread only
     std::atomic<int> exitCode{0};
 };
@@ -95,8 +98,17 @@ void hostQuit(void*, int code) {
 
 void hostLog(void*, const char* line) { Console::log(line ? line : ""); }
 
+int hostAdvanceClock(void*, double seconds) {
+    const auto& clock = runtime().manualClock;
+    if (!clock) return 0;
+    // Advancing runs main-queue tasks on the calling thread; a bad amount would never end.
+    if (!MainQueue::isMainThread() || !std::isfinite(seconds) || seconds < 0) return -1;
+    clock->advance(seconds);
+    return 1;
+}
+
 const PaliskHostServices kHostServices = {PALISK_ENGINE_ABI_VERSION, nullptr, hostCallClassMethod, hostRunOnMain,
-                                          hostAppEvent, hostOpenUrl, hostQuit, hostLog};
+                                          hostAppEvent, hostOpenUrl, hostQuit, hostLog, hostAdvanceClock};
 
 // Termination signals are taken by one thread and turned into an orderly end on the main thread.
 void watchSignals(sigset_t set) {
@@ -109,6 +121,10 @@ void watchSignals(sigset_t set) {
 }
 
 }  // namespace
+
+void useManualClock() {
+    if (!runtime().manualClock) runtime().manualClock = ManualClock::install(SystemClock().now());
+}
 
 void exitApplication(int code) {
     std::fflush(stdout);

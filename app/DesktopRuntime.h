@@ -10,6 +10,10 @@ namespace kivo {
 // Returns the process's exit code.
 int runApplication(int argc, char** argv, const std::string& delegateClassName);
 
+// Makes a manual clock the process clock; call before runApplication. Time then moves only when
+// the engine advances it (the host's advance_clock service), as in tests.
+void useManualClock();
+
 // Ends the application from any thread with the given exit code, without the lifecycle steps.
 void exitApplication(int code);
 

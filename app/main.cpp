@@ -8,7 +8,12 @@
 
 namespace {
 
-void usage() { std::fprintf(stderr, "usage: palisk [--bundle DIR] [--home DIR]\n"); }
+void usage() {
+    std::fprintf(stderr,
+                 "usage: palisk [--bundle DIR] [--home DIR] [--manual-clock]\n"
+                 "  --manual-clock  time stands still until the engine advances it (console engine:\n"
+                 "                  :advance SECONDS); for tests\n");
+}
 
 }  // namespace
 
@@ -16,11 +21,14 @@ int main(int argc, char** argv) {
     struct {
         std::string bundlePath;  // empty: the folder holding the executable
         std::string homePath;    // empty: a folder per bundle identifier under the user's data folder
+        bool manualClock = false;
     } options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if ((arg == "--bundle" || arg == "--home") && i + 1 < argc) {
             (arg == "--bundle" ? options.bundlePath : options.homePath) = argv[++i];
+        } else if (arg == "--manual-clock") {
+            options.manualClock = true;
         } else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -29,6 +37,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Before anything reads the time or queues a delayed task.
+    if (options.manualClock) kivo::useManualClock();
     std::string bundle = options.bundlePath.empty() ? kivo::AppEnvironment::executableFolder() : options.bundlePath;
     kivo::AppEnvironment::configure(bundle, options.homePath);
     if (options.homePath.empty()) {

@@ -3,9 +3,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -73,25 +75,21 @@ void waitForAnswers() {
     if (!done) log("console engine: gave up waiting for " + std::to_string(e.pending.size()) + " answer(s)");
 }
 
-// Hands one request to the SDK on the main thread and waits until it has been handled there.
-void pushRequest(const std::string& line) {
+// Runs fn on the host's main thread and waits until it has run there.
+void runOnMainAndWait(const std::function<void()>& fn) {
     Engine& e = engine();
     struct Job {
-        std::string text;
+        const std::function<void()>* fn;
         std::mutex m;
         std::condition_variable cv;
         bool done = false;
     } job;
-    job.text = line;
+    job.fn = &fn;
     e.host->run_on_main(
         e.host->context,
         [](void* arg) {
             auto* j = static_cast<Job*>(arg);
-            Engine& en = engine();
-            if (!en.host->call_class_method(en.host->context, "KivoSDK_Unity_IOSPlugin", "pushMsgWithValue:",
-                                            j->text.c_str())) {
-                log("console engine: KivoSDK_Unity_IOSPlugin pushMsgWithValue: not found");
-            }
+            (*j->fn)();
             std::lock_guard lock(j->m);
             j->done = true;
             j->cv.notify_all();
@@ -101,6 +99,35 @@ void pushRequest(const std::string& line) {
     job.cv.wait(lock, [&] { return job.done; });
 }
 
+// Hands one request to the SDK on the main thread and waits until it has been handled there.
+void pushRequest(const std::string& line) {
+    runOnMainAndWait([&line] {
+        Engine& e = engine();
+        if (!e.host->call_class_method(e.host->context, "KivoSDK_Unity_IOSPlugin", "pushMsgWithValue:",
+                                       line.c_str())) {
+            log("console engine: KivoSDK_Unity_IOSPlugin pushMsgWithValue: not found");
+        }
+    });
+}
+
+// Moves the host's manual clock on, on the main thread, so the tasks falling due run there.
+void advanceClock(const std::string& arg) {
+    Engine& e = engine();
+    char* end = nullptr;
+    const double seconds = std::strtod(arg.c_str(), &end);
+    if (end == arg.c_str() || arg.find_first_not_of(" \t", end - arg.c_str()) != std::string::npos ||
+        !std::isfinite(seconds) || seconds < 0) {
+        log("console engine: :advance needs a number of seconds >= 0, not \"" + arg + "\"");
+        return;
+    }
+    int result = 0;
+    if (e.host->advance_clock) {
+        runOnMainAndWait([&] { result = e.host->advance_clock(e.host->context, seconds); });
+    }
+    if (result == 0) log("console engine: the clock is not manual (palisk --manual-clock); :advance ignored");
+    if (result < 0) log("console engine: the host refused to advance the clock");
+}
+
 void command(const std::string& line) {
     Engine& e = engine();
     std::string name = line.substr(1, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 1);
@@ -108,6 +135,8 @@ void command(const std::string& line) {
     if (name == "sleep") {
         double seconds = std::strtod(arg.c_str(), nullptr);
         if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    } else if (name == "advance") {
+        advanceClock(arg);
     } else if (name == "wait") {
         waitForAnswers();
     } else if (name == "app") {

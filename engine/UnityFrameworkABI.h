@@ -30,6 +30,12 @@ typedef struct PaliskHostServices {
     void (*quit)(void* context, int code);
     /* A line for the host's console (standard error). */
     void (*log)(void* context, const char* line);
+    /* Moves the host's manual clock on by seconds, running the main-queue tasks that fall due
+     * on the way. Main thread only (reach it through run_on_main). Returns 1 when the clock
+     * moved, 0 when the host's clock is not manual, -1 off the main thread or for seconds that
+     * are not a finite number >= 0 (all but 1 do nothing). A host without a manual clock may
+     * leave it null. */
+    int (*advance_clock)(void* context, double seconds);
 } PaliskHostServices;
 
 typedef struct PaliskEngineListener {

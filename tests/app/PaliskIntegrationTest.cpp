@@ -46,6 +46,25 @@ TEST(Palisk, QuitCommandEndsTheSessionEarly) {
     EXPECT_TRUE(lines.empty());
 }
 
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+TEST(Palisk, AdvanceCommandNeedsTheManualClockAndSeconds) {
+    auto plain = kivo::test::runPalisk(":advance 1\n:quit\n");
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(occurrences(plain.stderrText, "the clock is not manual"), 1u) << plain.stderrText;
+
+    auto manual = kivo::test::runPalisk(
+        ":advance -1\n:advance abc\n:advance 2x\n:advance nan\n:advance 1\n:quit\n", {"--manual-clock"});
+    EXPECT_EQ(manual.exitCode, 0);
+    EXPECT_EQ(occurrences(manual.stderrText, ":advance needs a number of seconds"), 4u) << manual.stderrText;
+    EXPECT_EQ(occurrences(manual.stderrText, "the clock is not manual"), 0u) << manual.stderrText;
+    EXPECT_EQ(occurrences(manual.stderrText, "refused"), 0u) << manual.stderrText;
+}
+
 TEST(Palisk, StoresArgumentsInUserDefaults) {
     int exitCode = -1;
     runSession("", &exitCode);

@@ -35,12 +35,22 @@ struct EngineLine {
     Json message;  // the message text parsed
 };
 
+// palisk on the test bundle and home, with session as its standard input and extraArgs after
+// the bundle and home options.
+inline ChildResult runPalisk(const std::string& session, const std::vector<std::string>& extraArgs = {},
+                             double limitSeconds = 60) {
+    std::vector<std::string> argv{KIVO_PALISK_BINARY, "--bundle", testBundle(), "--home", homeDir() + "/palisk"};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    auto result = runChild(argv, session, limitSeconds);
+    EXPECT_FALSE(result.timedOut) << result.stderrText;
+    return result;
+}
+
 // The engine lines palisk printed for session (its standard input).
 inline std::vector<EngineLine> runSession(const std::string& session, int* exitCode = nullptr,
-                                          double limitSeconds = 60) {
-    auto result = runChild({KIVO_PALISK_BINARY, "--bundle", testBundle(), "--home", homeDir() + "/palisk"},
-                           session, limitSeconds);
-    EXPECT_FALSE(result.timedOut) << result.stderrText;
+                                          double limitSeconds = 60,
+                                          const std::vector<std::string>& extraArgs = {}) {
+    auto result = runPalisk(session, extraArgs, limitSeconds);
     if (exitCode) *exitCode = result.exitCode;
     std::vector<EngineLine> lines;
     for (const auto& text : result.stdoutLines) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
 #include <set>
 
@@ -70,19 +69,20 @@ TEST(SystemMessages, DeviceAndComponentFactsThroughPalisk) {
 }
 
 TEST(SystemMessages, InitSdkAnswersTwoSecondsLater) {
-    const auto start = std::chrono::steady_clock::now();
-    // The second request, sent 1.5 s after the first, is answered before it.
-    auto got = answers(runSession(request("kivo", "initSDK", "7", "{}") + ":sleep 1.5\n" +
-                                  request("sys", "kivoAdfrom", "8", "{}") + ":wait\n"));
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_EQ(got.size(), 2u);
+    // On palisk's manual clock: a request sent 1.99 s after initSDK is answered at once, initSDK
+    // only once 2 s have passed, and before a request sent after that.
+    auto got = answers(runSession(request("kivo", "initSDK", "7", "{}") + ":advance 1.99\n" +
+                                      request("sys", "kivoAdfrom", "8", "{}") + ":advance 0.01\n" +
+                                      request("sys", "kivoAdfrom", "9", "{}") + ":wait\n",
+                                  nullptr, 60, {"--manual-clock"}));
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].value("callbackId", ""), "8");
     EXPECT_EQ(
         got[1],
         (Json{{"code", "0"},
               {"callbackId", "7"},
               {"content", "初始化SDK默认成功（初始化为异步），具体请检查Unity平台全局错误是否会对应的值"}}));
-    EXPECT_GE(elapsed, 2.0);
+    EXPECT_EQ(got[2].value("callbackId", ""), "9");
 }
 
 TEST(SystemMessages, AppQuitEndsPaliskWithoutAnAnswer) {
