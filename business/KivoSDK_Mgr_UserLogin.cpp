@@ -1,29 +1,13 @@
 #include "business/KivoSDK_Mgr_UserLogin.h"
 
-#include <exception>
-
 #include "business/KivoSDK_Mgr_AccountLogin.h"
+#include "business/KivoSDK_Mgr_Guard.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 using kivo::Json;
 using kivo::OptText;
 
 namespace {
-
-// Runs the synchronous start of a flow; an exception goes to the failure callback with 999001.
-template <class Start>
-void guarded(const char* operation, const KivoSDK_FailBlock& failBlock, Start&& start) {
-    std::string reason;
-    try {
-        start();
-        return;
-    } catch (const std::exception& e) {
-        reason = e.what();
-    } catch (...) {
-        reason = "(null)";
-    }
-    if (failBlock) failBlock(999001, std::string(operation) + " 请求异常，reason:" + reason);
-}
 
 std::optional<Json> accountToken(const OptText& accountLoginAnswer) {
     return KivoSDK_Tool::getValueFromDicWithDic(KivoSDK_Tool::getJsonWithStr(accountLoginAnswer),
@@ -35,7 +19,7 @@ std::optional<Json> accountToken(const OptText& accountLoginAnswer) {
 void KivoSDK_Mgr_UserLogin::req_userLogin(const OptText& mainOrder, const std::optional<Json>& loginParam,
                                           const std::optional<Json>& thirdSDKArg, KivoSDK_SucBlock sucBlock,
                                           KivoSDK_FailBlock failBlock) {
-    guarded("reqUserLogin", failBlock, [&] {
+    kivo::guardedFlowStart("reqUserLogin", failBlock, [&] {
         KivoSDK_Mgr_AccountLogin::req_accountLogin(
             mainOrder, thirdSDKArg,
             [loginParam, sucBlock, failBlock](const OptText& answer) {
@@ -52,7 +36,7 @@ void KivoSDK_Mgr_UserLogin::req_userAccountBind(bool isBind, const OptText& main
                                                 const std::optional<Json>& thirdSDKArg,
                                                 const std::optional<Json>& userToken,
                                                 KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) {
-    guarded("reqUserAccountBind", failBlock, [&] {
+    kivo::guardedFlowStart("reqUserAccountBind", failBlock, [&] {
         KivoSDK_Mgr_AccountLogin::req_accountLogin(
             mainOrder, thirdSDKArg,
             [isBind, userToken, sucBlock, failBlock](const OptText& answer) {
@@ -68,7 +52,7 @@ void KivoSDK_Mgr_UserLogin::req_userAccountBind(bool isBind, const OptText& main
 
 void KivoSDK_Mgr_UserLogin::req_userDel(const std::optional<Json>& userToken, bool isDel,
                                         KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) {
-    guarded("reqUserDel", failBlock, [&] {
+    kivo::guardedFlowStart("reqUserDel", failBlock, [&] {
         Json params = {{"token", KivoSDK_Tool::isEntiyWithKey(userToken)}};
         KivoSDK_Bridge::CallKivoSDK(std::string("user"), std::string(isDel ? "del" : "closeDel"), params,
                                     std::move(sucBlock), failBlock);

@@ -1,0 +1,221 @@
+#include "server/KivoSDK_Order_Msgs.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "core/KivoSDK.h"
+#include "core/routing/KivoSDK_MsgCommiter_Base.h"
+#include "core/tools/KivoSDK_Tool.h"
+#include "core/tools/KivoSDK_Tool_SysInfo.h"
+
+using kivo::BackendRequest;
+using kivo::CommiterPtr;
+using kivo::Json;
+using kivo::OptText;
+
+KIVO_REGISTER_CLASS(KivoSDK_Order_Msg_order_getProduct)
+KIVO_REGISTER_CLASS(KivoSDK_Order_Msg_order_getSubProduct)
+KIVO_REGISTER_CLASS(KivoSDK_Order_Msg_order_createOrder)
+KIVO_REGISTER_CLASS(KivoSDK_Order_Msg_order_createSubOrder)
+KIVO_REGISTER_CLASS(KivoSDK_Order_Msg_order_verifyRestore)
+KIVO_REGISTER_CLASS(KivoSDK_order_Msg_orderVerify_apple)
+KIVO_REGISTER_CLASS(KivoSDK_order_Msg_subOrderVerify_apple)
+
+namespace {
+
+constexpr const char* kVerifyPrefix = "【苹果订单验证-失败】 订单号：";
+constexpr const char* kVerifySuccessPrefix = "【苹果订单验证-成功】 订单号：";
+
+BackendRequest payServiceRequest(int32_t api, const char* statusPrefix, const char* transportPrefix) {
+    BackendRequest request;
+    request.service = ESeviceType::payUrl;
+    request.api = api;
+    request.statusPrefix = statusPrefix;
+    request.transportPrefix = transportPrefix;
+    return request;
+}
+
+// The order creations post their result on success and the failure text when refused; a transport
+// failure posts nothing.
+BackendRequest createOrderRequest(int32_t api, const char* statusPrefix, const char* transportPrefix,
+                                  int successEvent, const char* successText, int refusedEvent) {
+    BackendRequest request = payServiceRequest(api, statusPrefix, transportPrefix);
+    request.successEvent = successEvent;
+    request.successEventText = [successText](const KivoSDK_PhpApi_Reponse& reponse) {
+        return OptText(successText + reponse.o_resultStr);
+    };
+    request.refusedEvent = refusedEvent;
+    return request;
+}
+
+BackendRequest verifyRequest(int32_t api, int successEvent, int refusedEvent) {
+    BackendRequest request =
+        payServiceRequest(api, kVerifyPrefix, "【苹果订单验证】请求服务端异常。 error_msg:");
+    request.successEvent = successEvent;
+    request.refusedEvent = refusedEvent;
+    return request;
+}
+
+bool isBlank(const std::string& text) {
+    for (unsigned char c : text) {
+        if (!std::isspace(c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace kivo {
+
+void OrderMsgDealer::p_dealMsgWithSubOrder(const OptText&, const OptText& msg, const CommiterPtr& commiter) {
+    if (auto args = BackendRequest::argsObject(msg, commiter)) dealArgs(*args, commiter);
+}
+
+void OrderMsgDealer::dealArgs(const Json& args, const CommiterPtr& commiter) const {
+    request_.send(args, commiter);
+}
+
+double ReceiptVerifyDealer::doubleValue(const std::optional<Json>& value) {
+    if (!value) return 0;
+    if (value->is_number()) return value->get<double>();
+    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
+    if (!value->is_string()) return 0;
+    const std::string& text = value->get_ref<const std::string&>();
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Only a plain decimal counts: "inf" or "nan" is no price.
+    if (i == text.size() || !(std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) return 0;
+    double parsed = 0;
+    // A value out of range is as unreadable as no number at all.
+    if (std::from_chars(text.data() + i, text.data() + text.size(), parsed).ec != std::errc()) return 0;
+    return negative ? -parsed : parsed;
+}
+
+Json ReceiptVerifyDealer::paramsWithPaymentInMillionths(const Json& args) {
+    Json params = args;
+    params["payment"] =
+        formatFixed(doubleValue(KivoSDK_Tool::getValueFromDicWithDic(args, "payment")) * 1000000.0);
+    return params;
+}
+
+BackendRequest ReceiptVerifyDealer::requestForOrder(const std::optional<Json>& orderId) const {
+    BackendRequest verify = request();
+    const std::string named = describe(orderId);
+    verify.statusPrefix += named;
+    const Json answer = {{"verify_result", "1"}, {"order_id", KivoSDK_Tool::isEntiyWithKey(orderId)}};
+    verify.answer = [answer](const KivoSDK_PhpApi_Reponse&) {
+        return OptText(KivoSDK_Tool::getJsonStrWithDic(answer));
+    };
+    verify.successEventText = [named](const KivoSDK_PhpApi_Reponse&) {
+        return OptText(kVerifySuccessPrefix + named);
+    };
+    return verify;
+}
+
+void ReceiptVerifyDealer::receiptVerifyFromSevice(const Json& paramDic, const CommiterPtr& commiter) const {
+    const std::optional<Json> orderId = KivoSDK_Tool::getValueFromDicWithDic(paramDic, "order_id");
+    BackendRequest verify = requestForOrder(orderId);
+    // Runs on the completion queue, perhaps after this handler was replaced: nothing of it is kept.
+    if (closesOrder_) {
+        verify.afterEvent = [orderId](const KivoSDK_PhpApi_Reponse&) {
+            KivoSDK_order_Msg_orderVerify_apple::closeAppleOrder(orderId);
+        };
+    }
+    verify.send(paramsWithPaymentInMillionths(paramDic), commiter);
+}
+
+void ReceiptVerifyDealer::dealArgs(const Json& args, const CommiterPtr& commiter) const {
+    receiptVerifyFromSevice(args, commiter);
+}
+
+}  // namespace kivo
+
+KivoSDK_Order_Msg_order_getProduct::KivoSDK_Order_Msg_order_getProduct()
+    : OrderMsgDealer(
+          "order", "getProduct",
+          payServiceRequest(28, "【苹果商品列表-失败】", "【苹果商品列表-失败】请求服务端异常。 reason:")) {}
+
+void KivoSDK_Order_Msg_order_getProduct::getProductWithParam(const Json& param,
+                                                             const CommiterPtr& commiter) const {
+    request().send(param, commiter);
+}
+
+KivoSDK_Order_Msg_order_getSubProduct::KivoSDK_Order_Msg_order_getSubProduct()
+    : OrderMsgDealer(
+          "order", "getSubProduct",
+          payServiceRequest(29, "【苹果商品列表-失败】", "【苹果商品列表-失败】请求服务端异常。 reason:")) {}
+
+void KivoSDK_Order_Msg_order_getSubProduct::getProductWithParam(const Json& param,
+                                                                const CommiterPtr& commiter) const {
+    request().send(param, commiter);
+}
+
+KivoSDK_Order_Msg_order_createOrder::KivoSDK_Order_Msg_order_createOrder()
+    : OrderMsgDealer("order", "createOrder",
+                     createOrderRequest(30, "【普通订单创建-失败】",
+                                        "【普通订单创建-失败】请求服务端异常。 reason:", 10241,
+                                        "【普通订单创建-成功】订单信息：", 10242)) {}
+
+void KivoSDK_Order_Msg_order_createOrder::createOrdinaryOrderIdFromSevice(const Json& param,
+                                                                          const CommiterPtr& commiter) const {
+    request().send(param, commiter);
+}
+
+KivoSDK_Order_Msg_order_createSubOrder::KivoSDK_Order_Msg_order_createSubOrder()
+    : OrderMsgDealer("order", "createSubOrder",
+                     createOrderRequest(32, "【订阅订单创建-失败】",
+                                        "【订阅订单创建-失败】请求服务端异常。 reason:", 10257,
+                                        "【订阅订单创建-成功】订单信息：", 10258)) {}
+
+void KivoSDK_Order_Msg_order_createSubOrder::createOrdinaryOrderIdFromSevice(
+    const Json& param, const CommiterPtr& commiter) const {
+    request().send(param, commiter);
+}
+
+namespace {
+
+BackendRequest verifyRestoreRequest() {
+    BackendRequest request = payServiceRequest(34, KivoSDK_Order_Msg_order_verifyRestore::kFailText,
+                                               "【查询可恢复购买列表异常】请求服务端异常。 error_msg:");
+    // A success without a restorable list is no answer the flows can use.
+    request.refuseSuccess =
+        [](const KivoSDK_PhpApi_Reponse& reponse) -> std::optional<std::pair<int, std::string>> {
+        if (!isBlank(reponse.o_resultStr)) return std::nullopt;
+        return std::pair<int, std::string>(KivoSDK_Order_Msg_order_verifyRestore::kBlankResultCode,
+                                           KivoSDK_Order_Msg_order_verifyRestore::kFailText);
+    };
+    request.successEvent = 10261;
+    request.successEventText = [](const KivoSDK_PhpApi_Reponse& reponse) {
+        return OptText("【查询可恢复购买列表成功】 票据信息：" + reponse.o_resultStr);
+    };
+    return request;
+}
+
+}  // namespace
+
+KivoSDK_Order_Msg_order_verifyRestore::KivoSDK_Order_Msg_order_verifyRestore()
+    : OrderMsgDealer("order", "verifyRestore", verifyRestoreRequest()) {}
+
+void KivoSDK_Order_Msg_order_verifyRestore::receiptVerifyFromSevice(const Json& param,
+                                                                    const CommiterPtr& commiter) const {
+    request().send(param, commiter);
+}
+
+KivoSDK_order_Msg_orderVerify_apple::KivoSDK_order_Msg_orderVerify_apple()
+    : ReceiptVerifyDealer("orderVerify", verifyRequest(31, 10243, 10244), true) {}
+
+void KivoSDK_order_Msg_orderVerify_apple::closeAppleOrder(const std::optional<Json>& orderId) {
+    const std::string msg =
+        KivoSDK_Tool::getJsonStrWithDic(Json{{"order_id", KivoSDK_Tool::isEntiyWithKey(orderId)}});
+    auto commiter = KivoSDK_MsgCommiter_Base::initWithCallbackId(kCloseOrderCallbackId, std::string("apple"),
+                                                                 std::string("closeOrder"), std::string());
+    KivoSDK::ShareInstance().receiveEngineMsg(std::string("apple"), std::string("closeOrder"), msg, commiter);
+}
+
+KivoSDK_order_Msg_subOrderVerify_apple::KivoSDK_order_Msg_subOrderVerify_apple()
+    : ReceiptVerifyDealer("subOrderVerify", verifyRequest(33, 10259, 10260), false) {}
