@@ -11,6 +11,7 @@
 #include "server/KivoSDK_PhpApi_Network_Monitor.h"
 #include "server/KivoSDK_Server_IP.h"
 #include "server/KivoSDK_Server_TimeStamp.h"
+#include "server/trace/KivoSDK_Event_internal_processor.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_PhpApi_Cp)
 
@@ -36,6 +37,8 @@ bool KivoSDK_PhpApi_Cp::b_InitData() {
         KivoSDK::ShareInstance().sendMsgToEngine(std::string("net"), std::string("status"),
                                                  kivo::decimal(newStatus));
     });
+    // The SDK step reporter and the failed-report queue; events posted before this are not reported.
+    KivoSDK_Event_internal_processor::shareInstance().initData();
 
     regSubDealer();
     return KivoSDK_ComponentBase::b_InitData();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/foundation/Json.h"
+#include "server/KivoSDK_PhpApi_HttpTool.h"
+
+namespace kivo {
+
+// The trace service's way out: every request of the trace code goes through here to the backend
+// client (signed POST on service 3). Tests put a post of their own in its place to answer
+// without a network.
+class TraceTransport {
+public:
+    using Post = std::function<void(int32_t api, const std::optional<Json>& param,
+                                    KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
+                                    KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock)>;
+
+    static void post(int32_t api, const std::optional<Json>& param,
+                     KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
+                     KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock);
+
+    // An empty post puts the backend client back.
+    static void setPostForTesting(Post post);
+};
+
+}  // namespace kivo

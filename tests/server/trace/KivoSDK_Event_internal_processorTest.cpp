@@ -1,0 +1,103 @@
+#include "server/trace/KivoSDK_Event_internal_processor.h"
+
+#include <gtest/gtest.h>
+
+#include "core/KivoNotifications.h"
+#include "core/KivoSDK.h"
+#include "core/listeners/KivoSDK_Common_Listener.h"
+#include "core/tools/KivoSDK_Tool_SysInfo.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+#include "server/trace/KivoSDK_Event_Msg_game_trace_Expand.h"
+#include "tests/server/ServerTestSupport.h"
+#include "tests/server/trace/FakeTraceTransport.h"
+
+using kivo::Json;
+using kivo::test::FakeTraceTransport;
+using Processor = KivoSDK_Event_internal_processor;
+
+namespace {
+
+kivo::Notification event(int code, const std::string& text) {
+    return {KivoNotification_KivoSDK_Event_Analytic,
+            {},
+            kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)}, {"KivoSDK_Event_Extend", text}}};
+}
+
+class StepReporter : public testing::Test {
+protected:
+    void SetUp() override {
+        kivo::test::installBackendIdentity();
+        kivo::test::writeBundleFile(
+            "Info.plist", *kivo::writeXmlPropertyList(Json{{"CFBundleIdentifier", "com.palisk.demo"},
+                                                           {"CFBundleShortVersionString", "1.2.3"}}));
+        kivo::Bundle::reload();
+    }
+    FakeTraceTransport service;
+};
+
+TEST_F(StepReporter, AnEventBecomesAStepReportUnlessItIsAGameStepAnswer) {
+    kivo::UserDefaults::standardUserDefaults().setObject(Json("u-42"), "KivoSDK_UserDefault_User_id");
+    struct Case {
+        int code;
+        std::string text;
+        bool reported;
+        std::optional<Json> protocol;
+    };
+    const Case cases[] = {
+        {10102, R"({"tag":"t","msg":"ok","arg":"","protocol":"user_login"})", true, Json("user_login")},
+        {10103, R"({"msg":"core:10003","protocol":"trace_gameStep"})", false, std::nullopt},
+        {10105, "【Engine_To_SDK_Msg】\n gameStep sent by trace", false, std::nullopt},
+        // "trace" alone is reported.
+        {10101, "【SDK_To_Engine_Msg】【trace-gameAd】\n 【param】", true, std::nullopt},
+        // "protocol" in a text that is not JSON, or JSON without the entry, adds nothing.
+        {10104, "protocol broken {", true, std::nullopt},
+        {10102, R"({"protocols":"x"})", true, std::nullopt},
+        {10102, R"({"protocol":7})", true, Json(7)},
+        {10236, "3", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto params = Processor::shareInstance().stepReportParams(event(c.code, c.text));
+        ASSERT_EQ(params.has_value(), c.reported);
+        if (!params) continue;
+        Json want = Processor::shareInstance().getSysInfoDic();
+        want["step"] = kivo::decimal(c.code);
+        want["uid"] = "u-42";
+        want["login_tag"] = "1.2.3";
+        want["extend"] = c.text;
+        if (c.protocol) want["protocol"] = *c.protocol;
+        EXPECT_EQ(*params, want);
+    }
+    // No user information, no report; an older numeric user id is sent as text.
+    kivo::Notification bare;
+    bare.name = KivoNotification_KivoSDK_Event_Analytic;
+    EXPECT_FALSE(Processor::shareInstance().stepReportParams(bare));
+    kivo::UserDefaults::standardUserDefaults().setObject(Json(42), "KivoSDK_UserDefault_User_id");
+    EXPECT_EQ(Processor::shareInstance().stepReportParams(event(1, ""))->at("uid"), "42");
+    kivo::UserDefaults::standardUserDefaults().removeObjectForKey("KivoSDK_UserDefault_User_id");
+    EXPECT_EQ(Processor::shareInstance().stepReportParams(event(1, ""))->at("uid"), "");
+}
+
+TEST_F(StepReporter, ReportsFromItsStartOnAndNeverRetries) {
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10001, std::string("before"));
+    EXPECT_TRUE(service.calls().empty()) << "events before the start are not reported";
+
+    service.answerAll(std::nullopt);
+    Processor::shareInstance().initData();
+    Processor::shareInstance().initData();  // once only: one subscription
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10230, std::string("step text"));
+    FakeTraceTransport::settle();
+
+    auto calls = service.callsTo(Processor::kStepReportApi);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].params["step"], "10230");
+    EXPECT_EQ(calls[0].params["extend"], "step text");
+    // A lost step report is gone: nothing queued, nothing sent again on the heartbeat.
+    EXPECT_EQ(KivoSDK_Event_Msg_game_trace_Expand::shareInstance().queueCount(), 0u);
+    KivoSDK_Common_Listener::sendCommonAppHearbeat("");
+    FakeTraceTransport::settle();
+    EXPECT_EQ(service.calls().size(), 1u);
+}
+
+}  // namespace
