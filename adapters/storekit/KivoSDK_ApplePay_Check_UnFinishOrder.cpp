@@ -1,0 +1,107 @@
+#include "adapters/storekit/KivoSDK_ApplePay_Check_UnFinishOrder.h"
+
+#include <algorithm>
+
+#include "core/KivoSDK.h"
+#include "core/tools/KivoSDK_Tool.h"
+#include "core/tools/KivoSDK_Tool_Date.h"
+#include "core/tools/KivoSDK_Tool_GCD.h"
+
+using kivo::Json;
+using kivo::OptText;
+
+namespace {
+
+std::string unverifiedText(const KivoSDK_AppleOrder_Model& r) {
+    return "【苹果支付-支付-成功-未验证】 订单信息：sku_id-> " + kivo::orNull(r.productId) + ",order_id->" +
+           kivo::orNull(r.order_id) + ",timestamp->" + kivo::orNull(r.timestamp);
+}
+
+}  // namespace
+
+KivoSDK_ApplePay_Check_UnFinishOrder& KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance() {
+    static auto* instance = new KivoSDK_ApplePay_Check_UnFinishOrder();
+    return *instance;
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder::checkUnFinishOrder() {
+    auto loaded = KivoSDK_AppleOrder_Model::checkLeakFromArchiverFile();
+    {
+        std::lock_guard lock(mutex_);
+        unFinishOrders_ = loaded ? std::move(*loaded) : std::vector<KivoSDK_AppleOrder_Model::Ptr>{};
+    }
+    KivoSDK_Tool_GCD::addDelayTask(kStartDelay, [this] { startVerity(); });
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder::startVerity() {
+    KivoSDK_AppleOrder_Model::Ptr next;
+    {
+        std::lock_guard lock(mutex_);
+        if (curVerityOrder_ && unFinishOrders_) {
+            auto& list = *unFinishOrders_;
+            list.erase(std::remove(list.begin(), list.end(), curVerityOrder_), list.end());
+            curVerityOrder_ = nullptr;
+        }
+        if (!unFinishOrders_ || unFinishOrders_->empty()) return;
+        curVerityOrder_ = unFinishOrders_->front();
+        next = curVerityOrder_;
+    }
+    autoReceiptLeakVerify(next);
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10312, unverifiedText(*next));
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder::autoReceiptLeakVerify(
+    const KivoSDK_AppleOrder_Model::Ptr& record) {
+    if (!record) return;
+    Json args = {{"receiptData", KivoSDK_Tool::isEntiyWithKey(record->receiptData)},
+                 {"order_id", KivoSDK_Tool::isEntiyWithKey(record->order_id)},
+                 {"payment_code", KivoSDK_Tool::isEntiyWithKey(record->payment_code)},
+                 {"payment", KivoSDK_Tool::isEntiyWithKey(record->payment)},
+                 {"_pay_state", "leak"}};
+    const std::string text = KivoSDK_Tool::getJsonStrWithDic(args);
+    auto commiter = std::make_shared<KivoSDK_ApplePay_Check_UnFinishOrder_MsgCommiter>(
+        kCallbackId, std::string("orderVerify"), std::string("apple"), text);
+    KivoSDK::ShareInstance().receiveEngineMsg(std::string("orderVerify"), std::string("apple"), text,
+                                              commiter);
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder::verifySucCallback(const OptText& orderId) {
+    KivoSDK_AppleOrder_Model::delOrderInfo(orderId);
+    startVerity();
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder::verityFailCallbackWithErrCode(int) {
+    KivoSDK_AppleOrder_Model::Ptr current = o_curVerityOrder();
+    if (current) {
+        const int64_t now = kivo::longLongValue(KivoSDK_Tool_Date::gs_getCurrentTimeBySecond());
+        const int64_t created = kivo::longLongValue(current->timestamp.value_or(""));
+        if (now - created > kMaxAgeSeconds) {
+            KivoSDK_AppleOrder_Model::delOrderInfo(current->order_id);
+            KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10316, unverifiedText(*current));
+        }
+    }
+    startVerity();
+}
+
+std::optional<std::vector<KivoSDK_AppleOrder_Model::Ptr>>
+KivoSDK_ApplePay_Check_UnFinishOrder::o_unFinishOrders() const {
+    std::lock_guard lock(mutex_);
+    return unFinishOrders_;
+}
+
+KivoSDK_AppleOrder_Model::Ptr KivoSDK_ApplePay_Check_UnFinishOrder::o_curVerityOrder() const {
+    std::lock_guard lock(mutex_);
+    return curVerityOrder_;
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder_MsgCommiter::commitCallbackMsg(const OptText& msg) {
+    auto answer = KivoSDK_Tool::getJsonWithStr(msg);
+    OptText orderId = answer ? kivo::textMember(*answer, "order_id") : std::nullopt;
+    KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().verifySucCallback(orderId);
+    KivoSDK_MsgCommiter_Base::commitCallbackMsg(msg);
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder_MsgCommiter::commitFail(int code, const OptText& failMsg) {
+    KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().verityFailCallbackWithErrCode(code);
+    KivoSDK_MsgCommiter_Base::commitFail(code, failMsg);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/components/KivoSDK_ComponentBase.h"
+#include "core/listeners/KivoSDK_AppLifeCycle_Protocol.h"
+
+inline const std::string KivoSDK_ApplePay_Tag = "KivoSDK_ApplePay";
+
+// StoreKit purchases as "apple" messages. At launch the purchase processor becomes the payment
+// queue's observer and the recovery of unverified orders starts.
+class KivoSDK_ApplePay_Cp : public KivoSDK_ComponentBase,
+                            public KivoSDK_AppLifeCycle_Protocol::DidFinishLaunching {
+    KIVO_DECLARE_CLASS(KivoSDK_ApplePay_Cp, KivoSDK_ComponentBase)
+
+    bool b_InitData() override;
+    // Creates every handler of dealerClassNames() and registers it, in that order.
+    void regSubDealer();
+    std::shared_ptr<KivoSDK_ComponentVersion> b_initVersion() override;
+    bool b_adapterDependenceLibVersion() override;
+    void didFinishLaunching(const kivo::Notification& notification) override;
+
+    static const std::vector<std::string>& dealerClassNames();
+};

@@ -1,0 +1,616 @@
+#include "platform/storekit/StoreKit.h"
+
+#include <unicode/dcfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/ucurr.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/WorkQueue.h"
+#include "platform/foundation/AppEnvironment.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/InstalledService.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace kivo {
+
+// --- SKLocale ---
+
+std::string SKLocale::currencyCode() const {
+    UErrorCode status = U_ZERO_ERROR;
+    UChar code[4] = {};
+    int32_t n = ucurr_forLocale(identifier_.c_str(), code, 4, &status);
+    if (U_FAILURE(status) || n != 3) return "";
+    std::string out;
+    icu::UnicodeString(code, n).toUTF8String(out);
+    return out;
+}
+
+std::string SKLocale::currencySymbol() const {
+    if (currencyCode().empty()) return "";
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols symbols(icu::Locale::createCanonical(identifier_.c_str()), status);
+    if (U_FAILURE(status)) return "";
+    std::string out;
+    symbols.getSymbol(icu::DecimalFormatSymbols::kCurrencySymbol).toUTF8String(out);
+    return out;
+}
+
+std::string SKLocale::countryCode() const {
+    return icu::Locale::createCanonical(identifier_.c_str()).getCountry();
+}
+
+std::string SKError::description() const {
+    return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" + localizedDescription + "\"";
+}
+
+// --- SKProductsRequest ---
+
+std::shared_ptr<SKProductsRequest> SKProductsRequest::initWithProductIdentifiers(
+    std::set<std::string> identifiers) {
+    return std::make_shared<SKProductsRequest>(std::move(identifiers));
+}
+
+void SKProductsRequest::setDelegate(SKProductsRequestDelegate* delegate) {
+    std::lock_guard lock(mutex_);
+    delegate_ = delegate;
+}
+
+SKProductsRequestDelegate* SKProductsRequest::delegate() const {
+    std::lock_guard lock(mutex_);
+    return delegate_;
+}
+
+void SKProductsRequest::start() {
+    StoreKitService::shared().startProductsRequest(shared_from_this());
+}
+
+void SKProductsRequest::deliverResponse(const SKProductsResponse& response) {
+    if (auto* d = delegate()) d->productsRequest_didReceiveResponse(shared_from_this(), response);
+}
+
+void SKProductsRequest::deliverError(const SKError& error) {
+    if (auto* d = delegate()) d->request_didFailWithError(shared_from_this(), error);
+}
+
+// --- SKPaymentTransaction ---
+
+SKPayment SKPaymentTransaction::payment() const {
+    std::lock_guard lock(mutex_);
+    return payment_;
+}
+SKPaymentTransactionState SKPaymentTransaction::transactionState() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+std::optional<std::string> SKPaymentTransaction::transactionIdentifier() const {
+    std::lock_guard lock(mutex_);
+    return id_;
+}
+std::shared_ptr<SKPaymentTransaction> SKPaymentTransaction::originalTransaction() const {
+    std::lock_guard lock(mutex_);
+    return original_;
+}
+std::optional<SKError> SKPaymentTransaction::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+std::optional<std::string> SKPaymentTransaction::transactionReceipt() const {
+    std::lock_guard lock(mutex_);
+    return receipt_;
+}
+void SKPaymentTransaction::setState(SKPaymentTransactionState state) {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+void SKPaymentTransaction::setTransactionIdentifier(std::optional<std::string> id) {
+    std::lock_guard lock(mutex_);
+    id_ = std::move(id);
+}
+void SKPaymentTransaction::setOriginalTransaction(std::shared_ptr<SKPaymentTransaction> original) {
+    std::lock_guard lock(mutex_);
+    original_ = std::move(original);
+}
+void SKPaymentTransaction::setError(std::optional<SKError> error) {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
+}
+void SKPaymentTransaction::setTransactionReceipt(std::optional<std::string> receipt) {
+    std::lock_guard lock(mutex_);
+    receipt_ = std::move(receipt);
+}
+
+// --- the installed store and the default queue ---
+
+StoreKitService& StoreKitService::shared() {
+    return InstalledService<StoreKitService>::global().getOr(
+        [] { return std::make_shared<SimulatedStore>(); });
+}
+
+void StoreKitService::install(std::shared_ptr<StoreKitService> store) {
+    InstalledService<StoreKitService>::global().install(std::move(store));
+}
+
+SKPaymentQueue& SKPaymentQueue::defaultQueue() {
+    static SKPaymentQueue queue;
+    return queue;
+}
+bool SKPaymentQueue::canMakePayments() {
+    return StoreKitService::shared().canMakePayments();
+}
+void SKPaymentQueue::addTransactionObserver(SKPaymentTransactionObserver* observer) {
+    StoreKitService::shared().addTransactionObserver(observer);
+}
+void SKPaymentQueue::removeTransactionObserver(SKPaymentTransactionObserver* observer) {
+    StoreKitService::shared().removeTransactionObserver(observer);
+}
+void SKPaymentQueue::addPayment(const SKPayment& payment) {
+    StoreKitService::shared().addPayment(payment);
+}
+void SKPaymentQueue::finishTransaction(const std::shared_ptr<SKPaymentTransaction>& transaction) {
+    StoreKitService::shared().finishTransaction(transaction);
+}
+void SKPaymentQueue::restoreCompletedTransactions() {
+    StoreKitService::shared().restoreCompletedTransactions();
+}
+SKTransactionList SKPaymentQueue::transactions() {
+    return StoreKitService::shared().transactions();
+}
+
+std::string appStoreReceiptURL() {
+    return AppEnvironment::homePath() + "/StoreKit/receipt";
+}
+
+// --- SimulatedStore ---
+
+namespace {
+
+std::string textIn(const Json& dict, const char* key) {
+    auto it = dict.find(key);
+    if (it == dict.end() || !it->is_string()) return "";
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+SimulatedStore::Deliverer SimulatedStore::onMainQueue() {
+    return [](std::function<void()> task) { MainQueue::shared().async(std::move(task)); };
+}
+
+SimulatedStore::Deliverer SimulatedStore::immediately() {
+    return [](std::function<void()> task) { task(); };
+}
+
+SimulatedStore::Deliverer SimulatedStore::onThread(std::string name) {
+    auto queue = std::make_shared<WorkQueue>(std::move(name), 1);
+    return [queue](std::function<void()> task) { queue->async(std::move(task)); };
+}
+
+SimulatedStore::PaymentOutcome SimulatedStore::PaymentOutcome::cancelled() {
+    PaymentOutcome o;
+    o.kind = Failed;
+    o.error.code = SKError::PaymentCancelled;
+    o.error.localizedDescription = "Cannot connect to iTunes Store";
+    return o;
+}
+
+SimulatedStore::PaymentOutcome SimulatedStore::PaymentOutcome::failed(int64_t code, std::string description) {
+    PaymentOutcome o;
+    o.kind = Failed;
+    o.error.code = code;
+    o.error.localizedDescription = std::move(description);
+    return o;
+}
+
+SimulatedStore::SimulatedStore() : deliverer_(onMainQueue()) {
+    loadBundleCatalogue();
+}
+
+SimulatedStore::~SimulatedStore() = default;
+
+void SimulatedStore::loadBundleCatalogue() {
+    auto path = Bundle::pathForResource(kStoreCatalogueName, "plist");
+    if (!path) return;
+    auto plist = readPropertyListFile(*path);
+    const Json* products = nullptr;
+    if (plist && plist->is_object()) {
+        auto it = plist->find("Products");
+        if (it != plist->end() && it->is_array()) products = &*it;
+    }
+    if (!products) {
+        Console::log("SimulatedStore: " + *path + " holds no \"Products\" list");
+        return;
+    }
+    for (const Json& entry : *products) {
+        if (!entry.is_object() || textIn(entry, "ProductId").empty()) continue;
+        SKProduct p;
+        p.productIdentifier = textIn(entry, "ProductId");
+        p.localizedTitle = textIn(entry, "Title");
+        p.localizedDescription = textIn(entry, "Description");
+        p.price = textIn(entry, "Price");
+        std::string locale = textIn(entry, "Locale");
+        p.priceLocale = SKLocale(locale.empty() ? "en_US@currency=USD" : locale);
+        if (textIn(entry, "Type") == "subscription") subscriptionIds_.insert(p.productIdentifier);
+        catalogue_.push_back(std::move(p));
+    }
+}
+
+void SimulatedStore::journal(std::string name, std::string detail) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back({std::move(name), std::move(detail), std::this_thread::get_id()});
+}
+
+void SimulatedStore::deliver(std::function<void()> task) {
+    Deliverer d;
+    {
+        std::lock_guard lock(mutex_);
+        d = deliverer_;
+    }
+    d(std::move(task));
+}
+
+std::vector<SKPaymentTransactionObserver*> SimulatedStore::observers() const {
+    std::lock_guard lock(mutex_);
+    return observers_;
+}
+
+void SimulatedStore::notifyUpdated(const SKTransactionList& list) {
+    deliver([this, list] {
+        for (auto* o : observers()) o->paymentQueue_updatedTransactions(SKPaymentQueue::defaultQueue(), list);
+    });
+}
+
+bool SimulatedStore::canMakePayments() {
+    std::lock_guard lock(mutex_);
+    return canMakePayments_;
+}
+
+SKProductsResponse SimulatedStore::responseFor(const std::set<std::string>& ids) const {
+    SKProductsResponse response;
+    std::lock_guard lock(mutex_);
+    for (const auto& p : catalogue_) {
+        if (ids.count(p.productIdentifier)) response.products.push_back(p);
+    }
+    for (const auto& id : ids) {
+        bool known = std::any_of(catalogue_.begin(), catalogue_.end(),
+                                 [&](const SKProduct& p) { return p.productIdentifier == id; });
+        if (!known) response.invalidProductIdentifiers.push_back(id);
+    }
+    return response;
+}
+
+void SimulatedStore::startProductsRequest(const std::shared_ptr<SKProductsRequest>& request) {
+    if (!request) return;
+    std::string ids;
+    for (const auto& id : request->productIdentifiers()) ids += (ids.empty() ? "" : ",") + id;
+    journal("startProductsRequest", ids);
+    {
+        std::lock_guard lock(mutex_);
+        if (holdProducts_) {
+            heldRequests_.push_back(request);
+            return;
+        }
+    }
+    auto response = responseFor(request->productIdentifiers());
+    deliver([request, response] { request->deliverResponse(response); });
+}
+
+void SimulatedStore::addTransactionObserver(SKPaymentTransactionObserver* observer) {
+    journal("addTransactionObserver", "");
+    std::lock_guard lock(mutex_);
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void SimulatedStore::removeTransactionObserver(SKPaymentTransactionObserver* observer) {
+    journal("removeTransactionObserver", "");
+    std::lock_guard lock(mutex_);
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+std::string SimulatedStore::nextTransactionId() {
+    std::lock_guard lock(mutex_);
+    return std::to_string(nextId_++);
+}
+
+// One original transaction is restored under the same identifier every time, so that a restored
+// transaction listed once can be found again by a later restore.
+std::string SimulatedStore::restoredIdFor(const std::string& originalId) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = restoredIds_.find(originalId);
+        if (it != restoredIds_.end()) return it->second;
+    }
+    std::string id = nextTransactionId();
+    std::lock_guard lock(mutex_);
+    return restoredIds_.emplace(originalId, id).first->second;
+}
+
+void SimulatedStore::addPayment(const SKPayment& payment) {
+    journal("addPayment",
+            payment.productIdentifier + " user=" + payment.applicationUsername.value_or("(null)"));
+    auto transaction = std::make_shared<SKPaymentTransaction>(payment);
+    bool hold;
+    std::optional<PaymentOutcome> outcome;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(transaction);
+        hold = holdPayments_;
+        if (hold) {
+            held_.push_back(transaction);
+        } else if (!outcomes_.empty()) {
+            outcome = outcomes_.front();
+            outcomes_.erase(outcomes_.begin());
+        }
+    }
+    notifyUpdated({transaction});
+    if (!hold) settle(transaction, outcome.value_or(PaymentOutcome::purchased()));
+}
+
+void SimulatedStore::markPurchased(const std::shared_ptr<SKPaymentTransaction>& transaction) {
+    const std::string id = nextTransactionId();
+    const std::string product = transaction->payment().productIdentifier;
+    transaction->setTransactionIdentifier(id);
+    transaction->setState(SKPaymentTransactionStatePurchased);
+    transaction->setTransactionReceipt(R"({"transaction_id":")" + id + R"(","product_id":")" + product +
+                                       "\"}");
+    std::string receipt;
+    {
+        std::lock_guard lock(mutex_);
+        if (subscriptionIds_.count(product)) {
+            bool known = std::any_of(purchasedSubscriptions_.begin(), purchasedSubscriptions_.end(),
+                                     [&](const Restorable& r) { return r.productId == product; });
+            if (!known) purchasedSubscriptions_.push_back({product, id});
+        }
+        receiptEntries_.push_back(R"({"product_id":")" + product + R"(","transaction_id":")" + id +
+                                  R"(","purchase_date":)" + std::to_string(int64_t(Clock::current().now())) +
+                                  "}");
+        receipt = R"({"bundle_id":")" + Bundle::bundleIdentifier().value_or("") + R"(","in_app":[)";
+        for (size_t i = 0; i < receiptEntries_.size(); ++i) receipt += (i ? "," : "") + receiptEntries_[i];
+        receipt += "]}";
+    }
+    writeReceipt(receipt);
+}
+
+// The change is made when it is delivered, so that an update still waiting to be delivered shows
+// the state it announced.
+void SimulatedStore::settle(const std::shared_ptr<SKPaymentTransaction>& transaction,
+                            const PaymentOutcome& outcome) {
+    deliver([this, transaction, outcome] {
+        switch (outcome.kind) {
+            case PaymentOutcome::Purchased:
+                markPurchased(transaction);
+                break;
+            case PaymentOutcome::Failed:
+                transaction->setError(outcome.error);
+                transaction->setState(SKPaymentTransactionStateFailed);
+                break;
+            case PaymentOutcome::Deferred:
+                transaction->setState(SKPaymentTransactionStateDeferred);
+                break;
+        }
+        for (auto* o : observers())
+            o->paymentQueue_updatedTransactions(SKPaymentQueue::defaultQueue(), {transaction});
+    });
+}
+
+void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransaction>& transaction) {
+    if (!transaction) return;
+    journal("finishTransaction", transaction->transactionIdentifier().value_or("(null)"));
+    bool removed = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find(queue_.begin(), queue_.end(), transaction);
+        // A transaction still purchasing cannot be finished.
+        if (it != queue_.end() && transaction->transactionState() != SKPaymentTransactionStatePurchasing) {
+            queue_.erase(it);
+            removed = true;
+        }
+    }
+    if (!removed) return;
+    deliver([this, transaction] {
+        for (auto* o : observers())
+            o->paymentQueue_removedTransactions(SKPaymentQueue::defaultQueue(), {transaction});
+    });
+}
+
+void SimulatedStore::restoreCompletedTransactions() {
+    journal("restoreCompletedTransactions", "");
+    std::optional<SKError> failure;
+    std::vector<Restorable> list;
+    {
+        std::lock_guard lock(mutex_);
+        failure = std::move(restoreFailure_);
+        restoreFailure_.reset();
+        list = restorables_ ? *restorables_ : purchasedSubscriptions_;
+    }
+    if (failure) {
+        deliver([this, error = *failure] {
+            for (auto* o : observers())
+                o->paymentQueue_restoreCompletedTransactionsFailedWithError(SKPaymentQueue::defaultQueue(),
+                                                                            error);
+        });
+        return;
+    }
+    SKTransactionList restored;
+    for (const auto& r : list) {
+        auto original = std::make_shared<SKPaymentTransaction>(SKPayment{r.productId, {}, 1});
+        original->setTransactionIdentifier(r.originalTransactionId);
+        original->setState(SKPaymentTransactionStatePurchased);
+        auto t = std::make_shared<SKPaymentTransaction>(SKPayment{r.productId, {}, 1});
+        t->setTransactionIdentifier(restoredIdFor(r.originalTransactionId));
+        t->setOriginalTransaction(original);
+        t->setState(SKPaymentTransactionStateRestored);
+        t->setTransactionReceipt(R"({"transaction_id":")" + *t->transactionIdentifier() + "\"}");
+        restored.push_back(t);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        queue_.insert(queue_.end(), restored.begin(), restored.end());
+    }
+    if (!restored.empty()) notifyUpdated(restored);
+    deliver([this] {
+        for (auto* o : observers())
+            o->paymentQueueRestoreCompletedTransactionsFinished(SKPaymentQueue::defaultQueue());
+    });
+}
+
+SKTransactionList SimulatedStore::transactions() {
+    std::lock_guard lock(mutex_);
+    return queue_;
+}
+
+void SimulatedStore::setDeliverer(Deliverer deliverer) {
+    std::lock_guard lock(mutex_);
+    deliverer_ = deliverer ? std::move(deliverer) : onMainQueue();
+}
+
+void SimulatedStore::setCanMakePayments(bool can) {
+    std::lock_guard lock(mutex_);
+    canMakePayments_ = can;
+}
+
+void SimulatedStore::setCatalogue(std::vector<SKProduct> products) {
+    std::lock_guard lock(mutex_);
+    catalogue_ = std::move(products);
+}
+
+std::vector<SKProduct> SimulatedStore::catalogue() const {
+    std::lock_guard lock(mutex_);
+    return catalogue_;
+}
+
+void SimulatedStore::pushPaymentOutcome(PaymentOutcome outcome) {
+    std::lock_guard lock(mutex_);
+    outcomes_.push_back(std::move(outcome));
+}
+
+void SimulatedStore::setHoldPayments(bool hold) {
+    std::lock_guard lock(mutex_);
+    holdPayments_ = hold;
+}
+
+bool SimulatedStore::completePayment(PaymentOutcome outcome) {
+    std::shared_ptr<SKPaymentTransaction> t;
+    {
+        std::lock_guard lock(mutex_);
+        if (held_.empty()) return false;
+        t = held_.front();
+        held_.erase(held_.begin());
+    }
+    settle(t, outcome);
+    return true;
+}
+
+bool SimulatedStore::approveDeferred() {
+    std::shared_ptr<SKPaymentTransaction> t;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& q : queue_) {
+            if (q->transactionState() == SKPaymentTransactionStateDeferred) {
+                t = q;
+                break;
+            }
+        }
+    }
+    if (!t) return false;
+    settle(t, PaymentOutcome::purchased());
+    return true;
+}
+
+void SimulatedStore::setHoldProductRequests(bool hold) {
+    std::lock_guard lock(mutex_);
+    holdProducts_ = hold;
+}
+
+size_t SimulatedStore::pendingProductRequestCount() const {
+    std::lock_guard lock(mutex_);
+    return heldRequests_.size();
+}
+
+bool SimulatedStore::answerProductsRequest(std::optional<SKProductsResponse> response) {
+    std::shared_ptr<SKProductsRequest> request;
+    {
+        std::lock_guard lock(mutex_);
+        if (heldRequests_.empty()) return false;
+        request = heldRequests_.front();
+        heldRequests_.erase(heldRequests_.begin());
+    }
+    auto r = response ? *response : responseFor(request->productIdentifiers());
+    deliver([request, r] { request->deliverResponse(r); });
+    return true;
+}
+
+bool SimulatedStore::failProductsRequest(SKError error) {
+    std::shared_ptr<SKProductsRequest> request;
+    {
+        std::lock_guard lock(mutex_);
+        if (heldRequests_.empty()) return false;
+        request = heldRequests_.front();
+        heldRequests_.erase(heldRequests_.begin());
+    }
+    deliver([request, error] { request->deliverError(error); });
+    return true;
+}
+
+void SimulatedStore::setRestorables(std::vector<Restorable> list) {
+    std::lock_guard lock(mutex_);
+    restorables_ = std::move(list);
+}
+
+void SimulatedStore::failNextRestore(SKError error) {
+    std::lock_guard lock(mutex_);
+    restoreFailure_ = std::move(error);
+}
+
+std::shared_ptr<SKPaymentTransaction> SimulatedStore::seedTransaction(
+    const std::string& productId, SKPaymentTransactionState state,
+    std::optional<std::string> applicationUsername) {
+    auto t = std::make_shared<SKPaymentTransaction>(SKPayment{productId, std::move(applicationUsername), 1});
+    t->setState(state);
+    if (state == SKPaymentTransactionStatePurchased || state == SKPaymentTransactionStateRestored)
+        t->setTransactionIdentifier(nextTransactionId());
+    std::lock_guard lock(mutex_);
+    queue_.push_back(t);
+    return t;
+}
+
+void SimulatedStore::deliverUpdated(const SKTransactionList& transactions) {
+    notifyUpdated(transactions);
+}
+
+void SimulatedStore::removeReceipt() {
+    std::error_code ec;
+    std::filesystem::remove(appStoreReceiptURL(), ec);
+}
+
+void SimulatedStore::writeReceipt(const std::string& bytes) {
+    const std::string path = appStoreReceiptURL();
+    makeFolders(std::filesystem::path(path).parent_path().string());
+    writeFileAtomically(path, bytes, 0600);
+}
+
+std::vector<SimulatedStore::Call> SimulatedStore::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::vector<std::string> SimulatedStore::callNames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (const auto& c : calls_) names.push_back(c.name);
+    return names;
+}
+
+size_t SimulatedStore::observerCount() const {
+    std::lock_guard lock(mutex_);
+    return observers_.size();
+}
+
+}  // namespace kivo

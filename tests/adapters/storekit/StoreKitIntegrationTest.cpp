@@ -1,0 +1,135 @@
+// Store purchases end to end in one process: the StoreKit component on the simulated store with the
+// sample bundle's catalogue, and the server's order handlers against kivo-sandbox.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "adapters/storekit/KivoSDK_ApplePay_Check_UnFinishOrder.h"
+#include "core/KivoSDK.h"
+#include "core/bridge/KivoSDK_Unity_CommonLib_Handle.h"
+#include "core/tools/KivoSDK_Tool.h"
+#include "platform/dispatch/WorkQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
+#include "tests/adapters/storekit/StoreKitTestSupport.h"
+#include "tests/server/SandboxClient.h"
+
+using kivo::Json;
+using kivo::OptText;
+using kivo::test::RecordingCommiter;
+using kivo::test::SandboxClient;
+
+namespace {
+
+constexpr const char* kGems = "com.palisk.demo.gems60";
+
+class StoreKitIntegration : public kivo::test::StoreFixture {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(std::string(KIVO_DEMO_BUNDLE_SOURCE) + "/StoreCatalogue.plist",
+                                   kivo::test::bundleDir() + "/StoreCatalogue.plist",
+                                   std::filesystem::copy_options::overwrite_existing);
+        store = std::make_shared<kivo::SimulatedStore>();
+        kivo::StoreKitService::install(store);
+        engine = kivo::test::EngineRecorder::install();
+        ASSERT_TRUE(KivoSDK::ShareInstance().initData(std::make_shared<KivoSDK_Unity_CommonLib_Handle>()));
+        SandboxClient::registerDealers(
+            {"KivoSDK_Order_Msg_order_createOrder", "KivoSDK_order_Msg_orderVerify_apple"});
+        SandboxClient::pointAt(client.sandbox().baseUrl());
+        kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationDidFinishLaunchingNotification);
+    }
+    void TearDown() override { kivo::UnityFrameworkSlot::set(nullptr); }
+
+    // Runs the main queue and the backend's completion queue until done() holds (at most ~20 s).
+    template <class Done>
+    bool settle(Done done) {
+        for (int i = 0; i < 2000; ++i) {
+            run();
+            kivo::WorkQueue::httpCompletion().waitUntilIdle();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    RecordingCommiter::Answer request(const std::string& mainOrder, const std::string& subOrder,
+                                      const Json& args) {
+        auto commiter = std::make_shared<RecordingCommiter>();
+        KivoSDK::ShareInstance().receiveEngineMsg(mainOrder, subOrder, KivoSDK_Tool::getJsonStrWithDic(args),
+                                                  commiter);
+        EXPECT_TRUE(settle([&] { return !commiter->answers().empty(); })) << mainOrder << "/" << subOrder;
+        auto answers = commiter->answers();
+        return answers.empty() ? RecordingCommiter::Answer{false, -1, std::nullopt} : answers.front();
+    }
+
+    std::string createOrder() {
+        auto created = request("order", "createOrder", {{"pay_product_id", kGems}, {"extension", "lvl=3"}});
+        EXPECT_TRUE(created.success) << created.text.value_or("");
+        return kivo::test::parsedText(created.text).value("order_id", "");
+    }
+
+    Json backendOrder(const std::string& orderId) {
+        const Json state = client.sandbox().state();
+        for (const Json& o : state["orders"])
+            if (o["order_id"] == orderId) return o;
+        return Json();
+    }
+
+    SandboxClient client;
+    std::shared_ptr<kivo::test::EngineRecorder> engine;
+};
+
+TEST_F(StoreKitIntegration, TheSampleCatalogueSellsEveryProductTheBackendLists) {
+    std::set<std::string> sold;
+    for (const auto& p : store->catalogue()) sold.insert(p.productIdentifier);
+    const Json state = client.sandbox().state();
+    for (const char* list : {"product", "sub_product"}) {
+        for (const Json& p : state[list]) {
+            SCOPED_TRACE(p.dump());
+            EXPECT_TRUE(sold.count(p["pay_product_id"].get<std::string>()));
+        }
+    }
+}
+
+TEST_F(StoreKitIntegration, APurchaseVerifiedByTheBackendClosesItsArchive) {
+    const std::string orderId = createOrder();
+    ASSERT_FALSE(orderId.empty());
+    auto paid = request("apple", "inAppPurchases",
+                        {{"order_id", orderId}, {"sku_id", kGems}, {"extension", "lvl=3"}});
+    ASSERT_TRUE(paid.success) << paid.code << " " << paid.text.value_or("");
+    ASSERT_TRUE(std::filesystem::exists(archivePath(orderId)));
+
+    auto verified = request("orderVerify", "apple", kivo::test::parsedText(paid.text));
+    ASSERT_TRUE(verified.success) << verified.text.value_or("");
+    EXPECT_TRUE(settle([&] { return !std::filesystem::exists(archivePath(orderId)); }));
+    EXPECT_EQ(events.withCode(10314).size(), 1u);
+    const Json order = backendOrder(orderId);
+    EXPECT_EQ(order["status"], "paid");
+    EXPECT_EQ(order["payment"], "990000.000000");
+    EXPECT_EQ(order["payment_code"], "USD");
+}
+
+TEST_F(StoreKitIntegration, AnOrderLeftUnverifiedIsVerifiedAtTheNextLaunch) {
+    const std::string orderId = createOrder();
+    auto paid = request("apple", "inAppPurchases", {{"order_id", orderId}, {"sku_id", kGems}});
+    ASSERT_TRUE(paid.success);
+    EXPECT_EQ(backendOrder(orderId)["status"], "created");
+
+    // As if the app had ended before verifying: the next launch's check takes the archive up.
+    events.clear();
+    KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().checkUnFinishOrder();
+    kivo::test::clock().advance(8.0);
+    ASSERT_TRUE(settle([&] { return !events.withCode(10315).empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(archivePath(orderId)));
+    const Json order = backendOrder(orderId);
+    EXPECT_EQ(order["status"], "paid");
+    EXPECT_EQ(order["pay_state"], "leak");
+    // Sent, deleted by the check, then the backend's close message finds nothing left.
+    std::vector<int> archiveEvents;
+    for (int code : eventCodes())
+        if (code >= 10310 && code <= 10320) archiveEvents.push_back(code);
+    EXPECT_EQ(archiveEvents, (std::vector<int>{10312, 10314, 10315}));
+}
+
+}  // namespace

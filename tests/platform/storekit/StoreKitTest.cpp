@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/storekit/StoreKit.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace kivo;
+
+namespace {
+
+// Records what the store tells its observer and the products requests' answers.
+class Observer : public SKPaymentTransactionObserver, public SKProductsRequestDelegate {
+public:
+    struct Update {
+        std::string what;  // "updated", "removed", "restored", "restoreFailed", "products", "productsFailed"
+        std::vector<int> states;
+        std::vector<std::string> ids;  // transaction or product ids
+        std::thread::id thread;
+    };
+
+    void paymentQueue_updatedTransactions(SKPaymentQueue&, const SKTransactionList& list) override {
+        add("updated", list);
+    }
+    void paymentQueue_removedTransactions(SKPaymentQueue&, const SKTransactionList& list) override {
+        add("removed", list);
+    }
+    void paymentQueueRestoreCompletedTransactionsFinished(SKPaymentQueue&) override { add("restored", {}); }
+    void paymentQueue_restoreCompletedTransactionsFailedWithError(SKPaymentQueue&,
+                                                                  const SKError& e) override {
+        add("restoreFailed", {}, {e.description()});
+    }
+    void productsRequest_didReceiveResponse(const std::shared_ptr<SKProductsRequest>&,
+                                            const SKProductsResponse& r) override {
+        std::vector<std::string> ids;
+        for (const auto& p : r.products) ids.push_back(p.productIdentifier);
+        for (const auto& id : r.invalidProductIdentifiers) ids.push_back("invalid:" + id);
+        add("products", {}, ids);
+    }
+    void request_didFailWithError(const std::shared_ptr<SKProductsRequest>&, const SKError& e) override {
+        add("productsFailed", {}, {std::to_string(e.code)});
+    }
+
+    std::vector<Update> updates() const {
+        std::lock_guard lock(mutex_);
+        return updates_;
+    }
+    bool waitFor(size_t count) const {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return updates_.size() >= count; });
+    }
+
+private:
+    void add(std::string what, const SKTransactionList& list, std::vector<std::string> ids = {}) {
+        Update u{std::move(what), {}, std::move(ids), std::this_thread::get_id()};
+        for (const auto& t : list) {
+            u.states.push_back(t->transactionState());
+            u.ids.push_back(t->transactionIdentifier().value_or("-"));
+        }
+        std::lock_guard lock(mutex_);
+        updates_.push_back(std::move(u));
+        changed_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<Update> updates_;
+};
+
+SKProduct product(std::string id, std::string price, std::string locale = "en_US@currency=USD") {
+    return SKProduct{std::move(id), "Title", "Description", std::move(price), SKLocale(std::move(locale))};
+}
+
+class StoreKitStandIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = std::make_shared<SimulatedStore>();
+        StoreKitService::install(store);
+        store->setCatalogue({product("gems", "0.99"), product("vip", "4.99")});
+        SKPaymentQueue::defaultQueue().addTransactionObserver(&observer);
+    }
+    void TearDown() override { SKPaymentQueue::defaultQueue().removeTransactionObserver(&observer); }
+
+    void run() { test::clock().runUntilIdle(); }
+
+    std::shared_ptr<SimulatedStore> store;
+    Observer observer;
+};
+
+TEST_F(StoreKitStandIn, ReadsTheBundleCatalogueAndAnswersProductRequestsLater) {
+    test::writeBundleFile("StoreCatalogue.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>Products</key><array>
+<dict><key>ProductId</key><string>p.one</string><key>Title</key><string>One</string>
+<key>Price</key><string>6</string><key>Locale</key><string>zh_CN@currency=CNY</string></dict>
+<dict><key>Title</key><string>no id, skipped</string></dict>
+</array></dict></plist>)");
+    auto fromBundle = std::make_shared<SimulatedStore>();
+    ASSERT_EQ(fromBundle->catalogue().size(), 1u);
+    EXPECT_EQ(fromBundle->catalogue()[0].price, "6");
+    EXPECT_EQ(fromBundle->catalogue()[0].priceLocale.localeIdentifier(), "zh_CN@currency=CNY");
+    StoreKitService::install(fromBundle);
+
+    auto request = SKProductsRequest::initWithProductIdentifiers({"p.one", "p.unknown"});
+    request->setDelegate(&observer);
+    request->start();
+    EXPECT_TRUE(observer.updates().empty());  // never inside start()
+    run();
+    ASSERT_EQ(observer.updates().size(), 1u);
+    EXPECT_EQ(observer.updates()[0].ids, (std::vector<std::string>{"p.one", "invalid:p.unknown"}));
+    EXPECT_EQ(observer.updates()[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(StoreKitStandIn, ApprovesAPaymentWritesTheReceiptAndFinishingRemovesIt) {
+    std::filesystem::remove(appStoreReceiptURL());
+    SKPayment payment = SKPayment::paymentWithProduct(product("gems", "0.99"));
+    payment.setApplicationUsername("order-1");
+    SKPaymentQueue::defaultQueue().addPayment(payment);
+    run();
+    auto updates = observer.updates();
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[0].states, std::vector<int>{SKPaymentTransactionStatePurchasing});
+    EXPECT_EQ(updates[1].states, std::vector<int>{SKPaymentTransactionStatePurchased});
+    ASSERT_EQ(store->transactions().size(), 1u);
+    auto t = store->transactions()[0];
+    EXPECT_EQ(t->payment().applicationUsername, "order-1");
+    auto receipt = readWholeFile(appStoreReceiptURL());
+    ASSERT_TRUE(receipt);
+    EXPECT_NE(receipt->find(*t->transactionIdentifier()), std::string::npos);
+    EXPECT_TRUE(t->transactionReceipt());
+
+    SKPaymentQueue::defaultQueue().finishTransaction(t);
+    run();
+    EXPECT_TRUE(store->transactions().empty());
+    EXPECT_EQ(observer.updates().back().what, "removed");
+    auto calls = store->calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].name, "addPayment");
+    EXPECT_EQ(calls[calls.size() - 2].detail, "gems user=order-1");
+    EXPECT_EQ(calls.back().name, "finishTransaction");
+    EXPECT_EQ(calls.back().detail, *t->transactionIdentifier());
+}
+
+TEST_F(StoreKitStandIn, ScriptedPaymentOutcomes) {
+    struct Case {
+        SimulatedStore::PaymentOutcome outcome;
+        SKPaymentTransactionState state;
+        int64_t errorCode;
+    } cases[] = {
+        {SimulatedStore::PaymentOutcome::cancelled(), SKPaymentTransactionStateFailed,
+         SKError::PaymentCancelled},
+        {SimulatedStore::PaymentOutcome::failed(SKError::PaymentNotAllowed, "not allowed"),
+         SKPaymentTransactionStateFailed, SKError::PaymentNotAllowed},
+        {SimulatedStore::PaymentOutcome::deferred(), SKPaymentTransactionStateDeferred, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        store->pushPaymentOutcome(c.outcome);
+        SKPaymentQueue::defaultQueue().addPayment({"gems", std::string("o"), 1});
+        run();
+        auto t = store->transactions().back();
+        EXPECT_EQ(t->transactionState(), c.state);
+        EXPECT_FALSE(t->transactionIdentifier());
+        if (c.errorCode >= 0) {
+            ASSERT_TRUE(t->error());
+            EXPECT_EQ(t->error()->code, c.errorCode);
+        }
+    }
+    // Once the script is used up payments are approved; a deferred one can be approved later.
+    ASSERT_TRUE(store->approveDeferred());
+    run();
+    EXPECT_EQ(store->transactions().back()->transactionState(), SKPaymentTransactionStatePurchased);
+    EXPECT_FALSE(store->approveDeferred());
+}
+
+TEST_F(StoreKitStandIn, HeldPaymentsAndProductRequestsWaitForTheDriver) {
+    store->setHoldPayments(true);
+    SKPaymentQueue::defaultQueue().addPayment({"gems", std::nullopt, 1});
+    run();
+    ASSERT_EQ(observer.updates().size(), 1u);
+    // A purchasing transaction cannot be finished.
+    SKPaymentQueue::defaultQueue().finishTransaction(store->transactions()[0]);
+    EXPECT_EQ(store->transactions().size(), 1u);
+    ASSERT_TRUE(store->completePayment(SimulatedStore::PaymentOutcome::purchased()));
+    EXPECT_FALSE(store->completePayment(SimulatedStore::PaymentOutcome::purchased()));
+    run();
+    EXPECT_EQ(observer.updates().back().states, std::vector<int>{SKPaymentTransactionStatePurchased});
+
+    store->setHoldProductRequests(true);
+    auto request = SKProductsRequest::initWithProductIdentifiers({"gems"});
+    request->setDelegate(&observer);
+    request->start();
+    EXPECT_EQ(store->pendingProductRequestCount(), 1u);
+    ASSERT_TRUE(store->failProductsRequest(SKError{SKError::kDomain, SKError::Unknown, "offline", {}, {}}));
+    run();
+    EXPECT_EQ(observer.updates().back().what, "productsFailed");
+}
+
+TEST_F(StoreKitStandIn, RestoresThisRunsSubscriptionsOrTheScriptedListOrFails) {
+    test::writeBundleFile("StoreCatalogue.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>Products</key><array>
+<dict><key>ProductId</key><string>vip</string><key>Price</key><string>4.99</string>
+<key>Type</key><string>subscription</string></dict>
+<dict><key>ProductId</key><string>gems</string><key>Price</key><string>0.99</string></dict>
+</array></dict></plist>)");
+    store = std::make_shared<SimulatedStore>();
+    StoreKitService::install(store);
+    SKPaymentQueue::defaultQueue().addTransactionObserver(&observer);
+    SKPaymentQueue::defaultQueue().addPayment({"vip", std::nullopt, 1});
+    SKPaymentQueue::defaultQueue().addPayment({"gems", std::nullopt, 1});
+    run();
+    const std::string vipId = *store->transactions()[0]->transactionIdentifier();
+    for (const auto& t : store->transactions()) SKPaymentQueue::defaultQueue().finishTransaction(t);
+    run();
+
+    SKPaymentQueue::defaultQueue().restoreCompletedTransactions();
+    run();
+    auto restored = store->transactions();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0]->transactionState(), SKPaymentTransactionStateRestored);
+    EXPECT_EQ(restored[0]->payment().productIdentifier, "vip");
+    ASSERT_TRUE(restored[0]->originalTransaction());
+    EXPECT_EQ(restored[0]->originalTransaction()->transactionIdentifier(), vipId);
+    EXPECT_EQ(observer.updates().back().what, "restored");
+    SKPaymentQueue::defaultQueue().finishTransaction(restored[0]);
+
+    store->setRestorables({{"a", "1"}, {"b", "2"}});
+    SKPaymentQueue::defaultQueue().restoreCompletedTransactions();
+    run();
+    EXPECT_EQ(store->transactions().size(), 2u);
+
+    store->failNextRestore(SKError{SKError::kDomain, SKError::Unknown, "no account", {}, {}});
+    SKPaymentQueue::defaultQueue().restoreCompletedTransactions();
+    run();
+    EXPECT_EQ(observer.updates().back().what, "restoreFailed");
+    EXPECT_EQ(observer.updates().back().ids[0], R"(Error Domain=SKErrorDomain Code=0 "no account")");
+}
+
+TEST_F(StoreKitStandIn, CallbacksArriveOnTheChosenThread) {
+    store->setDeliverer(SimulatedStore::onThread("store-callbacks"));
+    SKPaymentQueue::defaultQueue().addPayment({"gems", std::nullopt, 1});
+    ASSERT_TRUE(observer.waitFor(2));
+    auto updates = observer.updates();
+    EXPECT_NE(updates[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(updates[0].thread, updates[1].thread);
+    EXPECT_EQ(updates[1].states, std::vector<int>{SKPaymentTransactionStatePurchased});
+
+    store->setDeliverer(SimulatedStore::immediately());
+    SKPaymentQueue::defaultQueue().finishTransaction(store->transactions()[0]);
+    EXPECT_EQ(observer.updates().back().what, "removed");
+    EXPECT_EQ(observer.updates().back().thread, std::this_thread::get_id());
+}
+
+TEST(SKLocaleTest, CurrencyAndCountryComeFromTheIdentifier) {
+    struct Case {
+        std::string identifier, code, symbol, country;
+    } cases[] = {
+        {"en_US@currency=USD", "USD", "$", "US"},
+        {"ja_JP@currency=JPY", "JPY", "￥", "JP"},
+        {"de_DE@currency=EUR", "EUR", "€", "DE"},
+        {"en_GB", "GBP", "£", "GB"},  // no keyword: the region's currency
+        {"fr", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        SKLocale locale(c.identifier);
+        EXPECT_EQ(locale.currencyCode(), c.code);
+        EXPECT_EQ(locale.currencySymbol(), c.symbol);
+        EXPECT_EQ(locale.countryCode(), c.country);
+    }
+}
+
+}  // namespace
