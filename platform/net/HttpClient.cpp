@@ -91,6 +91,7 @@ struct HttpClient::Impl {
         globalInit();
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+        // One cookie store for every transfer, as the platform's shared session keeps.
         share = curl_share_init();
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         thread = std::thread([this] { run(); });
@@ -242,7 +243,7 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared store
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds(left));
         if (request.method == "POST") {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -298,6 +299,8 @@ struct HttpClient::Impl {
         curl_multi_remove_handle(multi, easy);
         if (spare.size() < kSpareHandles) {
             // A spare handle keeps no pointer into the finished transfer (headers, body, buffers).
+            // The cookie-file list goes first: a reset forgets it without freeing it.
+            curl_easy_setopt(easy, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
             curl_easy_reset(easy);
             spare.push_back(easy);
         } else {

@@ -1,10 +1,13 @@
 // The transport against kivo-sandbox on loopback, started by each test.
 #include <gtest/gtest.h>
 
+#include <httplib.h>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "platform/dispatch/WorkQueue.h"
+#include "platform/net/HttpClient.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Param.h"
@@ -162,6 +165,43 @@ TEST_F(Transport, TransportFailuresReachTheFailureCallbackAndTheListener) {
     EXPECT_EQ(backend.sandbox().requests("/api/user/login/verify").size(), 0u)
         << "a held request is not recorded yet";
     EXPECT_EQ(backend.sandbox().release(), 1);
+}
+
+// The shared session keeps cookies: what one answer sets, later requests send, whichever handle
+// carries them.
+TEST(TransportCookies, ACookieSetByOneAnswerGoesWithTheNextRequests) {
+    httplib::Server server;
+    server.Get("/set", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "sid=abc; Path=/");
+        res.set_content("{}", "application/json");
+    });
+    server.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_header_value("Cookie"), "text/plain");
+    });
+    server.set_keep_alive_timeout(0);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    kivo::WorkQueue completions("test.cookies", 1);
+    kivo::HttpClient client(completions);
+    auto get = [&](const std::string& path) {
+        auto promise = std::make_shared<std::promise<std::string>>();
+        kivo::HttpRequest request;
+        request.url = "http://127.0.0.1:" + std::to_string(port) + path;
+        client.send(request, [promise](std::string data, auto, auto error) {
+            promise->set_value(error ? "error: " + error->description : data);
+        });
+        auto future = promise->get_future();
+        return future.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? future.get()
+                                                                                      : "no answer";
+    };
+    EXPECT_EQ(get("/echo"), "");
+    EXPECT_EQ(get("/set"), "{}");
+    EXPECT_EQ(get("/echo"), "sid=abc");
+    EXPECT_EQ(get("/echo"), "sid=abc");
+
+    server.stop();
+    serving.join();
 }
 
 }  // namespace
