@@ -4,7 +4,7 @@
 
 #include "core/components/KivoSDK_ComponentBase.h"
 
-inline const std::string KivoSDK_Business_Tag = "KivoSDK_Business";
+inline const std::string& KivoSDK_Business_Tag = *new std::string("KivoSDK_Business");
 
 // The business component: the kivo messages that chain internal messages into whole tasks.
 class KivoSDK_Business_Cp : public KivoSDK_ComponentBase {

@@ -5,7 +5,7 @@
 
 #include "core/components/KivoSDK_ComponentBase.h"
 
-inline const std::string KivoSDK_PhpApi_Tag = "KivoSDK_PhpApi_Common";
+inline const std::string& KivoSDK_PhpApi_Tag = *new std::string("KivoSDK_PhpApi_Common");
 
 // The server component: brings up the backend client (network monitor, base-URL probing, server
 // clock, client IP), pushes every network status change to the engine as net/status, and

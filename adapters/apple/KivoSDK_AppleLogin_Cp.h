@@ -4,7 +4,7 @@
 
 #include "core/components/KivoSDK_ComponentBase.h"
 
-inline const std::string KivoSDK_AppleLogin_Tag = "KivoSDK_AppleLogin";
+inline const std::string& KivoSDK_AppleLogin_Tag = *new std::string("KivoSDK_AppleLogin");
 
 // Sign in with Apple: apple/userInfo.
 class KivoSDK_AppleLogin_Cp : public KivoSDK_ComponentBase {

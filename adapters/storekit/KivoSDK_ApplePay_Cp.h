@@ -6,7 +6,7 @@
 #include "core/components/KivoSDK_ComponentBase.h"
 #include "core/listeners/KivoSDK_AppLifeCycle_Protocol.h"
 
-inline const std::string KivoSDK_ApplePay_Tag = "KivoSDK_ApplePay";
+inline const std::string& KivoSDK_ApplePay_Tag = *new std::string("KivoSDK_ApplePay");
 
 // StoreKit purchases as "apple" messages. At launch the purchase processor becomes the payment
 // queue's observer and the recovery of unverified orders starts.

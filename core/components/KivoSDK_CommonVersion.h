@@ -15,4 +15,4 @@ private:
     KivoSDK_CommonVersion() = default;
 };
 
-inline const std::string KivoSDK_Common_Tag = "KivoSDK_Common";
+inline const std::string& KivoSDK_Common_Tag = *new std::string("KivoSDK_Common");

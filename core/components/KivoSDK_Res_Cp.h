@@ -2,7 +2,7 @@
 
 #include "core/components/KivoSDK_ComponentBase.h"
 
-inline const std::string KivoSDK_Resource_Tag = "KivoSDK_Resource";
+inline const std::string& KivoSDK_Resource_Tag = *new std::string("KivoSDK_Resource");
 
 // The resources component: registers nothing and needs nothing.
 class KivoSDK_Res_Cp : public KivoSDK_ComponentBase {

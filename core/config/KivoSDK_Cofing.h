@@ -76,7 +76,7 @@ private:
 };
 
 // The configuration file's name and top-level keys.
-inline const std::string KivoSDK_ConfigPlistName = "KivoSDKConfig";
-inline const std::string KivoSDK_Config_AppInfo = "KivoSDK_AppInfo";
-inline const std::string KivoSDK_Config_HttpUrl = "KivoSDK_HttpUrl";
-inline const std::string KivoSDK_Config_HttpTraceUrl = "KivoSDK_HttpTraceUrl";
+inline const std::string& KivoSDK_ConfigPlistName = *new std::string("KivoSDKConfig");
+inline const std::string& KivoSDK_Config_AppInfo = *new std::string("KivoSDK_AppInfo");
+inline const std::string& KivoSDK_Config_HttpUrl = *new std::string("KivoSDK_HttpUrl");
+inline const std::string& KivoSDK_Config_HttpTraceUrl = *new std::string("KivoSDK_HttpTraceUrl");

@@ -4,7 +4,7 @@
 
 #include "core/components/KivoSDK_ComponentBase.h"
 
-inline const std::string KivoSDK_BasicLib_Tag = "KivoSDK_BasicLib";
+inline const std::string& KivoSDK_BasicLib_Tag = *new std::string("KivoSDK_BasicLib");
 
 // The system messages: device and app facts, links, share sheet, store review, icon, vibration,
 // quitting, and the SDK's own kivo/initSDK, kivo/componentInfo and kivo/sdkTrace.

@@ -17,8 +17,8 @@ namespace kivo {
 // Sign in with Apple: an Apple ID request, the controller that performs it and the service that
 // answers it.
 
-inline const std::string ASAuthorizationScopeFullName = "full_name";
-inline const std::string ASAuthorizationScopeEmail = "email";
+inline const std::string& ASAuthorizationScopeFullName = *new std::string("full_name");
+inline const std::string& ASAuthorizationScopeEmail = *new std::string("email");
 
 // The codes of the service's errors.
 enum ASAuthorizationErrorCode : int64_t {

@@ -20,7 +20,8 @@ enum class NetworkStatus : int64_t {
 
 // Posted on the main thread by a started monitor when the status it sees changes (and once just
 // after it starts); the object is the monitor (Reachability*).
-inline const std::string kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
+inline const std::string& kReachabilityChangedNotification =
+    *new std::string("kNetworkReachabilityChangedNotification");
 
 // One network interface as the machine lists it.
 struct NetworkInterface {

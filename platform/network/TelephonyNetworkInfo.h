@@ -10,19 +10,22 @@
 namespace kivo {
 
 // The radio access technologies the platform names.
-inline const std::string CTRadioAccessTechnologyGPRS = "CTRadioAccessTechnologyGPRS";
-inline const std::string CTRadioAccessTechnologyEdge = "CTRadioAccessTechnologyEdge";
-inline const std::string CTRadioAccessTechnologyWCDMA = "CTRadioAccessTechnologyWCDMA";
-inline const std::string CTRadioAccessTechnologyHSDPA = "CTRadioAccessTechnologyHSDPA";
-inline const std::string CTRadioAccessTechnologyHSUPA = "CTRadioAccessTechnologyHSUPA";
-inline const std::string CTRadioAccessTechnologyCDMA1x = "CTRadioAccessTechnologyCDMA1x";
-inline const std::string CTRadioAccessTechnologyCDMAEVDORev0 = "CTRadioAccessTechnologyCDMAEVDORev0";
-inline const std::string CTRadioAccessTechnologyCDMAEVDORevA = "CTRadioAccessTechnologyCDMAEVDORevA";
-inline const std::string CTRadioAccessTechnologyCDMAEVDORevB = "CTRadioAccessTechnologyCDMAEVDORevB";
-inline const std::string CTRadioAccessTechnologyeHRPD = "CTRadioAccessTechnologyeHRPD";
-inline const std::string CTRadioAccessTechnologyLTE = "CTRadioAccessTechnologyLTE";
-inline const std::string CTRadioAccessTechnologyNRNSA = "CTRadioAccessTechnologyNRNSA";
-inline const std::string CTRadioAccessTechnologyNR = "CTRadioAccessTechnologyNR";
+inline const std::string& CTRadioAccessTechnologyGPRS = *new std::string("CTRadioAccessTechnologyGPRS");
+inline const std::string& CTRadioAccessTechnologyEdge = *new std::string("CTRadioAccessTechnologyEdge");
+inline const std::string& CTRadioAccessTechnologyWCDMA = *new std::string("CTRadioAccessTechnologyWCDMA");
+inline const std::string& CTRadioAccessTechnologyHSDPA = *new std::string("CTRadioAccessTechnologyHSDPA");
+inline const std::string& CTRadioAccessTechnologyHSUPA = *new std::string("CTRadioAccessTechnologyHSUPA");
+inline const std::string& CTRadioAccessTechnologyCDMA1x = *new std::string("CTRadioAccessTechnologyCDMA1x");
+inline const std::string& CTRadioAccessTechnologyCDMAEVDORev0 =
+    *new std::string("CTRadioAccessTechnologyCDMAEVDORev0");
+inline const std::string& CTRadioAccessTechnologyCDMAEVDORevA =
+    *new std::string("CTRadioAccessTechnologyCDMAEVDORevA");
+inline const std::string& CTRadioAccessTechnologyCDMAEVDORevB =
+    *new std::string("CTRadioAccessTechnologyCDMAEVDORevB");
+inline const std::string& CTRadioAccessTechnologyeHRPD = *new std::string("CTRadioAccessTechnologyeHRPD");
+inline const std::string& CTRadioAccessTechnologyLTE = *new std::string("CTRadioAccessTechnologyLTE");
+inline const std::string& CTRadioAccessTechnologyNRNSA = *new std::string("CTRadioAccessTechnologyNRNSA");
+inline const std::string& CTRadioAccessTechnologyNR = *new std::string("CTRadioAccessTechnologyNR");
 
 // One SIM's carrier.
 struct CTCarrier {

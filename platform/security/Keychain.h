@@ -22,17 +22,17 @@ inline constexpr OSStatus errSecInteractionNotAllowed = -25308;
 
 // Keys and values of keychain queries and item attributes (JSON dictionaries). The item's data
 // under kSecValueData is a JSON binary value.
-inline const std::string kSecClass = "class";
-inline const std::string kSecClassGenericPassword = "genericPassword";
-inline const std::string kSecAttrService = "service";
-inline const std::string kSecAttrAccount = "account";
-inline const std::string kSecAttrAccessible = "accessible";
-inline const std::string kSecAttrAccessibleAfterFirstUnlock = "afterFirstUnlock";
-inline const std::string kSecAttrAccessibleWhenUnlocked = "whenUnlocked";
-inline const std::string kSecValueData = "data";
-inline const std::string kSecReturnData = "returnData";
-inline const std::string kSecMatchLimit = "matchLimit";
-inline const std::string kSecMatchLimitOne = "one";
+inline const std::string& kSecClass = *new std::string("class");
+inline const std::string& kSecClassGenericPassword = *new std::string("genericPassword");
+inline const std::string& kSecAttrService = *new std::string("service");
+inline const std::string& kSecAttrAccount = *new std::string("account");
+inline const std::string& kSecAttrAccessible = *new std::string("accessible");
+inline const std::string& kSecAttrAccessibleAfterFirstUnlock = *new std::string("afterFirstUnlock");
+inline const std::string& kSecAttrAccessibleWhenUnlocked = *new std::string("whenUnlocked");
+inline const std::string& kSecValueData = *new std::string("data");
+inline const std::string& kSecReturnData = *new std::string("returnData");
+inline const std::string& kSecMatchLimit = *new std::string("matchLimit");
+inline const std::string& kSecMatchLimitOne = *new std::string("one");
 
 // The keychain: items identified by class, service and account. A query names the attributes an
 // item must have; an attribute it leaves out matches any value.

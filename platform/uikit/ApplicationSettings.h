@@ -5,6 +5,6 @@
 namespace kivo {
 
 // The link that opens this app's page in the system's settings (through the URL opener).
-inline const std::string UIApplicationOpenSettingsURLString = "app-settings:";
+inline const std::string& UIApplicationOpenSettingsURLString = *new std::string("app-settings:");
 
 }  // namespace kivo

@@ -12,7 +12,8 @@ namespace kivo {
 
 // Posted on the default notification centre whenever a screen starts or stops being captured
 // (recorded, mirrored or shared); the object is the screen (UIScreen*).
-inline const std::string UIScreenCapturedDidChangeNotification = "UIScreenCapturedDidChangeNotification";
+inline const std::string& UIScreenCapturedDidChangeNotification =
+    *new std::string("UIScreenCapturedDidChangeNotification");
 
 // The device's screen. Any thread.
 class UIScreen {

@@ -14,11 +14,15 @@
 namespace kivo {
 
 // Activities of the system share sheet an app may leave out.
-inline const std::string UIActivityTypePrint = "com.apple.UIKit.activity.Print";
-inline const std::string UIActivityTypeCopyToPasteboard = "com.apple.UIKit.activity.CopyToPasteboard";
-inline const std::string UIActivityTypeAssignToContact = "com.apple.UIKit.activity.AssignToContact";
-inline const std::string UIActivityTypeSaveToCameraRoll = "com.apple.UIKit.activity.SaveToCameraRoll";
-inline const std::string UIActivityTypeAddToReadingList = "com.apple.UIKit.activity.AddToReadingList";
+inline const std::string& UIActivityTypePrint = *new std::string("com.apple.UIKit.activity.Print");
+inline const std::string& UIActivityTypeCopyToPasteboard =
+    *new std::string("com.apple.UIKit.activity.CopyToPasteboard");
+inline const std::string& UIActivityTypeAssignToContact =
+    *new std::string("com.apple.UIKit.activity.AssignToContact");
+inline const std::string& UIActivityTypeSaveToCameraRoll =
+    *new std::string("com.apple.UIKit.activity.SaveToCameraRoll");
+inline const std::string& UIActivityTypeAddToReadingList =
+    *new std::string("com.apple.UIKit.activity.AddToReadingList");
 
 // One thing to share: a text, a URL or an image.
 struct ShareItem {

@@ -16,25 +16,26 @@ class UIWindow;
 
 // The platform's lifecycle notifications, posted on the default notification centre with the
 // application as object.
-inline const std::string UIApplicationDidFinishLaunchingNotification =
-    "UIApplicationDidFinishLaunchingNotification";
-inline const std::string UIApplicationDidBecomeActiveNotification =
-    "UIApplicationDidBecomeActiveNotification";
-inline const std::string UIApplicationWillResignActiveNotification =
-    "UIApplicationWillResignActiveNotification";
-inline const std::string UIApplicationDidEnterBackgroundNotification =
-    "UIApplicationDidEnterBackgroundNotification";
-inline const std::string UIApplicationWillEnterForegroundNotification =
-    "UIApplicationWillEnterForegroundNotification";
-inline const std::string UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline const std::string& UIApplicationDidFinishLaunchingNotification =
+    *new std::string("UIApplicationDidFinishLaunchingNotification");
+inline const std::string& UIApplicationDidBecomeActiveNotification =
+    *new std::string("UIApplicationDidBecomeActiveNotification");
+inline const std::string& UIApplicationWillResignActiveNotification =
+    *new std::string("UIApplicationWillResignActiveNotification");
+inline const std::string& UIApplicationDidEnterBackgroundNotification =
+    *new std::string("UIApplicationDidEnterBackgroundNotification");
+inline const std::string& UIApplicationWillEnterForegroundNotification =
+    *new std::string("UIApplicationWillEnterForegroundNotification");
+inline const std::string& UIApplicationWillTerminateNotification =
+    *new std::string("UIApplicationWillTerminateNotification");
 
 // Keys of the open-URL options (a JSON object; each key present only when its value is).
-inline const std::string UIApplicationOpenURLOptionsSourceApplicationKey =
-    "UIApplicationOpenURLOptionsSourceApplicationKey";
-inline const std::string UIApplicationOpenURLOptionsAnnotationKey =
-    "UIApplicationOpenURLOptionsAnnotationKey";
-inline const std::string UIApplicationOpenURLOptionsOpenInPlaceKey =
-    "UIApplicationOpenURLOptionsOpenInPlaceKey";
+inline const std::string& UIApplicationOpenURLOptionsSourceApplicationKey =
+    *new std::string("UIApplicationOpenURLOptionsSourceApplicationKey");
+inline const std::string& UIApplicationOpenURLOptionsAnnotationKey =
+    *new std::string("UIApplicationOpenURLOptionsAnnotationKey");
+inline const std::string& UIApplicationOpenURLOptionsOpenInPlaceKey =
+    *new std::string("UIApplicationOpenURLOptionsOpenInPlaceKey");
 
 using UIApplicationOpenURLOptions = Json;
 using UIApplicationLaunchOptions = Json;
