@@ -1,0 +1,66 @@
+#include "adapters/aihelp/KivoSDK_AIHelp_Msgs.h"
+
+#include "adapters/aihelp/KivoSDK_AIHelp_Processor.h"
+#include "core/tools/KivoSDK_Tool.h"
+
+using kivo::CommiterPtr;
+using kivo::Json;
+using kivo::OptText;
+using Processor = KivoSDK_AIHelp_Processor;
+
+KIVO_REGISTER_CLASS(KivoSDK_AIHelp_Msg_aihelp_setUserInfo)
+KIVO_REGISTER_CLASS(KivoSDK_AIHelp_Msg_aihelp_cleanUserInfo)
+KIVO_REGISTER_CLASS(KivoSDK_AIHelp_Msg_aihelp_showRPA)
+KIVO_REGISTER_CLASS(KivoSDK_AIHelp_Msg_aihelp_updateLan)
+
+namespace {
+
+// The argument object (empty text: an empty one), or nothing after answering 10101.
+std::optional<Json> readArgs(const OptText& msg, const CommiterPtr& commiter) {
+    auto args = KivoSDK_Tool::getJsonWithStr(msg);
+    if (!args) commiter->commitFail(10101, std::string("参数格式有误"));
+    return args;
+}
+
+Processor::SucBlock answer(const CommiterPtr& commiter) {
+    return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
+}
+
+Processor::FailBlock failure(const CommiterPtr& commiter) {
+    return [commiter](int code, const OptText& text) { commiter->commitFail(code, text); };
+}
+
+}  // namespace
+
+void KivoSDK_AIHelp_Msg_aihelp_setUserInfo::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
+                                                                  const CommiterPtr& commiter) {
+    auto args = readArgs(msg, commiter);
+    if (!args) return;
+    Processor::setAIHelpWithParam(*args, answer(commiter), failure(commiter));
+}
+
+void KivoSDK_AIHelp_Msg_aihelp_cleanUserInfo::p_dealMsgWithSubOrder(const OptText&, const OptText&,
+                                                                    const CommiterPtr& commiter) {
+    Processor::resetUserInfoWithSucCallBack(answer(commiter), failure(commiter));
+}
+
+void KivoSDK_AIHelp_Msg_aihelp_showRPA::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
+                                                              const CommiterPtr& commiter) {
+    auto args = readArgs(msg, commiter);
+    if (!args) return;
+    Processor::showRPAWithEntranceId(kivo::scalarText(*args, "entranceId"),
+                                     kivo::scalarText(*args, "welcomeMsg"), answer(commiter),
+                                     failure(commiter));
+}
+
+void KivoSDK_AIHelp_Msg_aihelp_updateLan::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
+                                                                const CommiterPtr& commiter) {
+    auto args = readArgs(msg, commiter);
+    if (!args) return;
+    const OptText lan = kivo::scalarText(*args, "lan");
+    if (KivoSDK_Tool::isEmpty(lan)) {
+        commiter->commitFail(10102, std::string("语言参数为空"));
+        return;
+    }
+    Processor::updateAIHelpLanguage(*lan, answer(commiter), failure(commiter));
+}
