@@ -18,7 +18,8 @@ namespace kivo {
 // registration id, tags and the user's language, and two notifications on the default centre.
 
 // Posted when a custom message arrives; user information "message" holds the message (Json).
-inline const std::string& MTPushDidReceiveMessageNotification = *new std::string("MTPushDidReceiveMessageNotification");
+inline const std::string& MTPushDidReceiveMessageNotification =
+    *new std::string("MTPushDidReceiveMessageNotification");
 // Posted when the client has logged in to the service.
 inline const std::string& MTPushDidLoginNotification = *new std::string("MTPushDidLoginNotification");
 

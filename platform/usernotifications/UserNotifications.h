@@ -28,7 +28,8 @@ inline constexpr unsigned UNNotificationPresentationOptionSound = 1u << 1;
 inline constexpr unsigned UNNotificationPresentationOptionAlert = 1u << 2;
 
 // The launch-options key of a remote notification the app was launched from.
-inline const std::string& UIApplicationLaunchOptionsRemoteNotificationKey = *new std::string("UIApplicationLaunchOptionsRemoteNotificationKey");
+inline const std::string& UIApplicationLaunchOptionsRemoteNotificationKey =
+    *new std::string("UIApplicationLaunchOptionsRemoteNotificationKey");
 
 enum class UNAuthorizationStatus : int64_t {
     NotDetermined = 0,
