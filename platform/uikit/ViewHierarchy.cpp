@@ -80,6 +80,7 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     }
     presented_ = controller;
     controller->presenting_ = std::static_pointer_cast<UIViewController>(shared_from_this());
+    controller->viewWillLayoutSubviews();
     if (completion) MainQueue::shared().async(std::move(completion));
 }
 

@@ -77,6 +77,9 @@ public:
                                std::function<void()> completion = {});
     // Dismisses what this controller presents, or this controller when it presents nothing.
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+    // The layout pass of the controller's view; a presentation runs one on the presented
+    // controller before its completion.
+    virtual void viewWillLayoutSubviews() {}
 
     // The superview of its view, or the controller presenting it.
     std::shared_ptr<UIResponder> nextResponder() const override;

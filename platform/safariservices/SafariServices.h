@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/uikit/ViewHierarchy.h"
+
+namespace kivo {
+
+class SFSafariViewController;
+
+class SFSafariViewControllerDelegate {
+public:
+    virtual ~SFSafariViewControllerDelegate() = default;
+    virtual void safariViewControllerDidFinish(const std::shared_ptr<SFSafariViewController>&) {}
+    virtual void safariViewControllerWillOpenInBrowser(const std::shared_ptr<SFSafariViewController>&) {}
+};
+
+inline constexpr int SFSafariViewControllerDismissButtonStyleDone = 0;
+inline constexpr int SFSafariViewControllerDismissButtonStyleClose = 1;
+
+// Presentation and orientation values of the platform.
+inline constexpr int UIModalPresentationFullScreen = 0;
+inline constexpr int UIModalPresentationPageSheet = 1;
+inline constexpr int UIModalTransitionStyleCrossDissolve = 2;
+inline constexpr int UIInterfaceOrientationMaskPortrait = 2;
+inline constexpr int UIInterfaceOrientationMaskLandscape = 24;
+inline constexpr int UIInterfaceOrientationMaskAll = 30;
+
+// A browser view on one address, which the app cannot script. The desktop one shows nothing; its
+// driver taps the view's own close button. Main thread.
+class SFSafariViewController : public UIViewController {
+public:
+    explicit SFSafariViewController(std::string url) : url_(std::move(url)) {}
+    static std::shared_ptr<SFSafariViewController> make(std::string url) {
+        return std::make_shared<SFSafariViewController>(std::move(url));
+    }
+
+    const std::string& url() const { return url_; }
+    void setDelegate(std::weak_ptr<SFSafariViewControllerDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
+    std::shared_ptr<SFSafariViewControllerDelegate> delegate() const { return delegate_.lock(); }
+
+    int dismissButtonStyle = SFSafariViewControllerDismissButtonStyleDone;
+    int modalPresentationStyle = UIModalPresentationFullScreen;
+    virtual int supportedInterfaceOrientations() const { return UIInterfaceOrientationMaskAll; }
+    virtual bool prefersStatusBarHidden() const { return false; }
+
+    // ---- driver ----
+    // The user closes the view with its own button: it is dismissed, then the delegate is told.
+    void tapCloseButton();
+
+private:
+    std::string url_;
+    std::weak_ptr<SFSafariViewControllerDelegate> delegate_;
+};
+
+}  // namespace kivo
