@@ -48,18 +48,12 @@ std::string percentEncodedForQuery(const std::string& text) {
 
 // The page posts its request as JSON text; an object posted in its place is taken as its text.
 OptText bodyText(const Json& body) {
-    if (body.is_string()) return body.get<std::string>();
-    if (body.is_object() || body.is_array()) return kivo::writeJson(body, kivo::JsonStyle::prettyOneLine);
-    return std::nullopt;
+    return kivo::textOrContainerText(&body);
 }
 
 // The argument text travels as it is; a container given in its place is passed on as its text.
 OptText argumentText(const Json& request) {
-    const Json* args = kivo::member(request, "args");
-    if (!args) return std::nullopt;
-    if (args->is_string()) return args->get<std::string>();
-    if (args->is_object() || args->is_array()) return kivo::writeJson(*args, kivo::JsonStyle::prettyOneLine);
-    return std::nullopt;
+    return kivo::textOrContainerText(kivo::member(request, "args"));
 }
 
 }  // namespace

@@ -20,11 +20,7 @@ namespace {
 
 // The argument text travels as it is; a container given in its place is passed on as its text.
 OptText argumentText(const Json& request) {
-    const Json* args = kivo::member(request, "args");
-    if (!args) return std::nullopt;
-    if (args->is_string()) return args->get<std::string>();
-    if (args->is_object() || args->is_array()) return kivo::writeJson(*args, kivo::JsonStyle::prettyOneLine);
-    return std::nullopt;
+    return kivo::textOrContainerText(kivo::member(request, "args"));
 }
 
 }  // namespace
@@ -64,7 +60,8 @@ void KivoSDK_Unity::sendMesToUnityWithUnObj(const std::string& object, const std
 }
 
 void KivoSDK_Unity::unityCallBackDealer(int64_t callbackId, const OptText& backMsg) {
-    Json answer = {{"code", "0"}, {"callbackId", kivo::decimal(callbackId)}, {"content", backMsg.value_or("")}};
+    Json answer = {
+        {"code", "0"}, {"callbackId", kivo::decimal(callbackId)}, {"content", backMsg.value_or("")}};
     sendMesToUnityWithUnObj(kEngineObject, kEngineReceiptMethod, KivoSDK_Tool::getJsonStrWithDic(answer));
 }
 

@@ -8,7 +8,9 @@
 
 namespace kivo {
 
-std::string orNull(const OptText& text) { return text ? *text : std::string("(null)"); }
+std::string orNull(const OptText& text) {
+    return text ? *text : std::string("(null)");
+}
 
 std::string describe(const Json& value) {
     switch (value.type()) {
@@ -27,7 +29,9 @@ std::string describe(const Json& value) {
     }
 }
 
-std::string describe(const std::optional<Json>& value) { return value ? describe(*value) : "(null)"; }
+std::string describe(const std::optional<Json>& value) {
+    return value ? describe(*value) : "(null)";
+}
 
 int64_t longLongValue(std::string_view text) {
     size_t i = 0;
@@ -101,6 +105,13 @@ std::string decimal(int64_t value) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, r.ptr);
+}
+
+OptText textOrContainerText(const Json* value) {
+    if (!value) return std::nullopt;
+    if (value->is_string()) return value->get<std::string>();
+    if (value->is_object() || value->is_array()) return writeJson(*value, JsonStyle::prettyOneLine);
+    return std::nullopt;
 }
 
 }  // namespace kivo

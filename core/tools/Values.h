@@ -31,6 +31,9 @@ const Json* member(const Json& dict, std::string_view key);
 OptText textMember(const Json& dict, std::string_view key);
 // The member when it is a text, or any other non-null scalar written in decimal.
 OptText scalarText(const Json& dict, std::string_view key);
+// A text as it is, a container given in its place as its one-line JSON text; anything else is
+// nothing.
+OptText textOrContainerText(const Json* value);
 
 // A dictionary built from pairs, skipping every pair whose value is missing.
 Json dictOf(std::initializer_list<std::pair<std::string_view, std::optional<Json>>> pairs);
