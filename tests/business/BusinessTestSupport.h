@@ -32,6 +32,18 @@ protected:
     std::shared_ptr<EngineRecorder> engine;
 };
 
+// The request had exactly one answer: success with text, or the failure code and text.
+inline void expectOneAnswer(const std::shared_ptr<RecordingCommiter>& c, bool success, int code,
+                            const OptText& text) {
+    auto answers = c->answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].success, success);
+    if (!success) {
+        EXPECT_EQ(answers[0].code, code);
+    }
+    EXPECT_EQ(answers[0].text, text);
+}
+
 inline Json parsed(const OptText& text) {
     return text ? Json::parse(*text, nullptr, false) : Json();
 }

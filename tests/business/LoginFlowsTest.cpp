@@ -13,19 +13,8 @@ using kivo::test::ScriptedHandler;
 
 namespace {
 
-class LoginFlows : public kivo::test::InitialisedSdk {
-protected:
-    static void expectOneAnswer(const std::shared_ptr<RecordingCommiter>& c, bool success, int code,
-                                const OptText& text) {
-        auto answers = c->answers();
-        ASSERT_EQ(answers.size(), 1u);
-        EXPECT_EQ(answers[0].success, success);
-        if (!success) {
-            EXPECT_EQ(answers[0].code, code);
-        }
-        EXPECT_EQ(answers[0].text, text);
-    }
-};
+using kivo::test::expectOneAnswer;
+using LoginFlows = kivo::test::InitialisedSdk;
 
 TEST_F(LoginFlows, ComponentRegistersTheLoginHandlersOnKivo) {
     auto kivoDealer = KivoSDK_MsgDispather::ShareInstance().mainDealer("kivo");

@@ -51,18 +51,8 @@ ScriptedHandler::Behaviour answering(std::function<Json(const Json& args)> answe
 class PayFlowsIntegration : public ::testing::Test {
 protected:
     void SetUp() override {
-        kivo::test::writeBundleFile(
-            "KivoSDKConfig.plist",
-            *kivo::writeXmlPropertyList(kivo::test::SandboxBackend::testConfig(client.sandbox().baseUrl())));
-        KivoSDK_Cofing::reloadForTesting();
-        ASSERT_TRUE(KivoSDK::ShareInstance().initData(std::make_shared<KivoSDK_Unity_CommonLib_Handle>()) ||
-                    KivoSDK::ShareInstance().o_isInit());
-        SandboxClient::registerDealers(
-            {"KivoSDK_Order_Msg_order_getProduct", "KivoSDK_Order_Msg_order_getSubProduct",
-             "KivoSDK_Order_Msg_order_createOrder", "KivoSDK_Order_Msg_order_createSubOrder",
-             "KivoSDK_Order_Msg_order_verifyRestore", "KivoSDK_order_Msg_orderVerify_apple",
-             "KivoSDK_order_Msg_subOrderVerify_apple"});
-        SandboxClient::pointAt(client.sandbox().baseUrl());
+        client.startSdkWithOrderHandlers();
+        if (HasFatalFailure()) return;
 
         localProduct =
             ScriptedHandler::reg("apple", "localProduct", answering([](const Json& args) {

@@ -10,22 +10,12 @@
 
 using kivo::Json;
 using kivo::OptText;
+using kivo::test::expectOneAnswer;
 using kivo::test::parsed;
 using kivo::test::RecordingCommiter;
 using kivo::test::ScriptedHandler;
 
 namespace {
-
-void expectOneAnswer(const std::shared_ptr<RecordingCommiter>& c, bool success, int code,
-                     const OptText& text) {
-    auto answers = c->answers();
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].success, success);
-    if (!success) {
-        EXPECT_EQ(answers[0].code, code);
-    }
-    EXPECT_EQ(answers[0].text, text);
-}
 
 const char* const kSubOrders[] = {"localProduct", "localSubProduct",  "pay",
                                   "subPay",       "transactionId",    "restorePay",

@@ -40,18 +40,8 @@ protected:
     void SetUp() override {
         // The close message goes through the facade, so the SDK runs (its server component probing
         // the sandbox) and the store's handler is a scripted one.
-        kivo::test::writeBundleFile(
-            "KivoSDKConfig.plist",
-            *kivo::writeXmlPropertyList(SandboxBackend::testConfig(client.sandbox().baseUrl())));
-        KivoSDK_Cofing::reloadForTesting();
-        ASSERT_TRUE(KivoSDK::ShareInstance().initData(std::make_shared<KivoSDK_Unity_CommonLib_Handle>()) ||
-                    KivoSDK::ShareInstance().o_isInit());
-        SandboxClient::registerDealers(
-            {"KivoSDK_Order_Msg_order_getProduct", "KivoSDK_Order_Msg_order_getSubProduct",
-             "KivoSDK_Order_Msg_order_createOrder", "KivoSDK_Order_Msg_order_createSubOrder",
-             "KivoSDK_Order_Msg_order_verifyRestore", "KivoSDK_order_Msg_orderVerify_apple",
-             "KivoSDK_order_Msg_subOrderVerify_apple"});
-        SandboxClient::pointAt(client.sandbox().baseUrl());
+        client.startSdkWithOrderHandlers();
+        if (HasFatalFailure()) return;
         closeOrder = ScriptedHandler::reg(
             "apple", "closeOrder", [](const OptText&, const OptText& msg, const kivo::CommiterPtr& commiter) {
                 commiter->commitCallbackMsg(msg);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/KivoSDK.h"
+#include "core/bridge/KivoSDK_Unity_CommonLib_Handle.h"
 #include "core/config/KivoSDK_Cofing.h"
 #include "core/routing/KivoSDK_MsgDispather.h"
 #include "core/tools/ClassRegistry.h"
@@ -46,6 +48,21 @@ public:
     static void pointAt(const std::string& baseUrl) {
         KivoSDK_Heartbeat_Mgr::shareInstance().setServerHeaderUrl(ESeviceType::loginUrl, baseUrl);
         KivoSDK_Heartbeat_Mgr::shareInstance().setServerHeaderUrl(ESeviceType::payUrl, baseUrl);
+    }
+
+    // The SDK running on the sandbox's configuration (so messages sent through the facade are
+    // routed), with the order and receipt-verification handlers registered.
+    void startSdkWithOrderHandlers() {
+        writeBundleFile("KivoSDKConfig.plist",
+                        *writeXmlPropertyList(SandboxBackend::testConfig(sandbox_.baseUrl())));
+        KivoSDK_Cofing::reloadForTesting();
+        ASSERT_TRUE(KivoSDK::ShareInstance().initData(std::make_shared<KivoSDK_Unity_CommonLib_Handle>()) ||
+                    KivoSDK::ShareInstance().o_isInit());
+        registerDealers({"KivoSDK_Order_Msg_order_getProduct", "KivoSDK_Order_Msg_order_getSubProduct",
+                         "KivoSDK_Order_Msg_order_createOrder", "KivoSDK_Order_Msg_order_createSubOrder",
+                         "KivoSDK_Order_Msg_order_verifyRestore", "KivoSDK_order_Msg_orderVerify_apple",
+                         "KivoSDK_order_Msg_subOrderVerify_apple"});
+        pointAt(sandbox_.baseUrl());
     }
 
     static nlohmann::json unordered(const Json& value) { return nlohmann::json::parse(value.dump()); }
