@@ -1,23 +1,40 @@
 #include "platform/foundation/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/Console.h"
+
 namespace kivo {
+namespace {
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+bool syncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
 
 bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
-    // The temporary name is bounded, so a path whose own name is near the length limit still
-    // gets one; mkostemp picks a name no other writer holds.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = folder + "/." + base.substr(0, 64) + ".tmp.XXXXXX";
+    const std::string folder = folderOf(path);
+    std::string tmp = folder + "/" + std::string(kAtomicTempPrefix) + "XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     const char* p = contents.data();
@@ -37,20 +54,94 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, mod
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+size_t removeAtomicWriteLeftovers(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    size_t removed = 0;
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name.substr(0, kAtomicTempPrefix.size()) != kAtomicTempPrefix) continue;
+        if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    if (removed > 0) syncFolder(folder);
+    return removed;
+}
+
+bool removeFileDurably(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+    syncFolder(folderOf(path));
+    return true;
 }
 
 std::optional<std::string> readWholeFile(const std::string& path) {
-    // A folder opens as a stream and reads as "", which is not its contents.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
+    FileRead r = readFile(path);
+    if (r.status != FileRead::Status::Read) return std::nullopt;
+    return std::move(r.contents);
+}
+
+FileRead readFile(const std::string& path) {
+    FileRead r;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = errno;
+        r.status = errno == ENOENT ? FileRead::Status::Missing : FileRead::Status::Unreadable;
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        // A folder opens but is no file's contents.
+        r.error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        r.status = FileRead::Status::Unreadable;
+        ::close(fd);
+        return r;
+    }
+    if (st.st_size > 0) r.contents.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.error = errno;
+            r.status = FileRead::Status::Unreadable;
+            r.contents.clear();
+            ::close(fd);
+            return r;
+        }
+        if (n == 0) break;
+        r.contents.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    r.status = FileRead::Status::Read;
+    return r;
+}
+
+std::optional<std::string> moveAsideDamaged(const std::string& path, std::string_view why) {
+    char stamp[32] = {};
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    ::gmtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const std::string base = path + ".damaged-" + stamp;
+    std::string target = base;
+    struct stat st {};
+    for (int n = 2; ::lstat(target.c_str(), &st) == 0 && n < 1000; ++n) target = base + "-" + std::to_string(n);
+    if (::rename(path.c_str(), target.c_str()) != 0) {
+        Console::log("Could not move the damaged file " + path + " aside (" + std::string(why) +
+                     "): " + std::strerror(errno) + "; it is left as it is and not written over");
+        return std::nullopt;
+    }
+    syncFolder(folderOf(path));
+    Console::log("Moved the damaged file " + path + " aside to " + target + " (" + std::string(why) + ")");
+    return target;
 }
 
 bool makeFolders(const std::string& path, mode_t mode) {
