@@ -1,18 +1,15 @@
 #include "business/KivoSDK_Business_Dealer.h"
 
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 namespace kivo {
 
 void BusinessDealer::p_dealMsgWithSubOrder(const OptText&, const OptText& msg, const CommiterPtr& commiter) {
-    std::optional<Json> args = KivoSDK_Tool::getJsonWithStr(msg);
-    // An array where the flow expects a dictionary is as malformed as text that is not JSON.
-    if (!args || !args->is_object()) {
-        if (commiter) commiter->commitFail(10101, std::string(kBusinessMalformedText));
-        return;
-    }
+    std::optional<Json> args = argumentObject(msg, commiter);
+    if (!args) return;
     if (requiresMainOrder_ && KivoSDK_Tool::isEmpty(value(*args, "mainOrder"))) {
-        if (commiter) commiter->commitFail(10102, std::string(kBusinessNoMainOrderText));
+        if (commiter) commiter->commitFail(kResultMissingArg, std::string(kBusinessNoMainOrderText));
         return;
     }
     dealFlow(

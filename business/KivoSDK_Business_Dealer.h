@@ -35,7 +35,6 @@ private:
     const bool requiresMainOrder_;
 };
 
-inline constexpr const char* kBusinessMalformedText = "参数格式有误";
 inline constexpr const char* kBusinessNoMainOrderText = "参数格式有误,mainOrder为空请检查";
 
 }  // namespace kivo

@@ -8,7 +8,6 @@
 namespace kivo {
 namespace {
 
-constexpr int kMalformedArgsCode = 10101;
 
 void postEvent(int code, const OptText& text) {
     if (code != 0) KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(code, scrubForTrace(text));
@@ -50,13 +49,6 @@ void BackendRequest::answerTransportFailure(const std::string& failMsg, const Co
     if (commiter) commiter->commitFail(kTransportFailCode, text);
     postEvent(transportEvent, text);
     if (afterTransportFailure) afterTransportFailure(failMsg);
-}
-
-std::optional<Json> BackendRequest::argsObject(const OptText& msg, const CommiterPtr& commiter) {
-    std::optional<Json> args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (args && args->is_object()) return args;
-    if (commiter) commiter->commitFail(kMalformedArgsCode, std::string(kMalformedArgsText));
-    return std::nullopt;
 }
 
 }  // namespace kivo

@@ -56,11 +56,6 @@ struct BackendRequest {
     // The two outcomes of send, for the reply and for the transport failure text.
     void answerReply(const KivoSDK_PhpApi_Reponse& reponse, const CommiterPtr& commiter) const;
     void answerTransportFailure(const std::string& failMsg, const CommiterPtr& commiter) const;
-
-    // The argument object of a message: the empty object for no or blank text; nothing, after
-    // answering 10101 "参数格式有误", for text that is not a JSON object (an array included).
-    static std::optional<Json> argsObject(const OptText& msg, const CommiterPtr& commiter);
-    static constexpr const char* kMalformedArgsText = "参数格式有误";
 };
 
 }  // namespace kivo

@@ -1,4 +1,5 @@
 #include "server/KivoSDK_Account_Msgs.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "server/BackendRequest.h"
@@ -23,7 +24,7 @@ namespace kivo {
 
 void AccountLoginDealer::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                const CommiterPtr& commiter) {
-    auto args = BackendRequest::argsObject(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     KivoSDK_AccountLogin_Tool::requestAccountTokenWithAccountLoginType(apiIndex(*args), *args, commiter);
 }

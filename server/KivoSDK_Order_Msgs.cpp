@@ -1,4 +1,5 @@
 #include "server/KivoSDK_Order_Msgs.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include <cctype>
 #include <charconv>
@@ -68,7 +69,7 @@ bool isBlank(const std::string& text) {
 namespace kivo {
 
 void OrderMsgDealer::p_dealMsgWithSubOrder(const OptText&, const OptText& msg, const CommiterPtr& commiter) {
-    if (auto args = BackendRequest::argsObject(msg, commiter)) dealArgs(*args, commiter);
+    if (auto args = kivo::argumentObject(msg, commiter)) dealArgs(*args, commiter);
 }
 
 void OrderMsgDealer::dealArgs(const Json& args, const CommiterPtr& commiter) const {

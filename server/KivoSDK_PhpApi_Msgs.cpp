@@ -1,4 +1,5 @@
 #include "server/KivoSDK_PhpApi_Msgs.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include "core/tools/KivoSDK_Tool.h"
 #include "server/BackendRequest.h"
@@ -51,7 +52,7 @@ void KivoSDK_PhpApi_Msg_translation_google::p_dealMsgWithSubOrder(const OptText&
         };
         return r;
     }();
-    std::optional<Json> args = kivo::BackendRequest::argsObject(msg, commiter);
+    std::optional<Json> args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     request.send(args, commiter);
 }

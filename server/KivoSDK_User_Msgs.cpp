@@ -1,4 +1,5 @@
 #include "server/KivoSDK_User_Msgs.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include "core/KivoSDK_Mgr_UserInfo.h"
 #include "core/tools/KivoSDK_Tool.h"
@@ -71,7 +72,7 @@ std::optional<Json> UserMsgDealer::requestParams(const OptText& msg, const Commi
             break;
     }
     // A copy: the sender's object stays as it was.
-    std::optional<Json> params = BackendRequest::argsObject(msg, commiter);
+    std::optional<Json> params = kivo::argumentObject(msg, commiter);
     if (!params) return std::nullopt;
     if (params_ == Params::argsForLogin) {
         (*params)["version"] = KivoSDK_Tool_SysInfo::getAppVersion().value_or("");

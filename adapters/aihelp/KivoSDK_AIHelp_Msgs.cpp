@@ -1,4 +1,5 @@
 #include "adapters/aihelp/KivoSDK_AIHelp_Msgs.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include "adapters/aihelp/KivoSDK_AIHelp_Processor.h"
 #include "core/tools/KivoSDK_Tool.h"
@@ -15,13 +16,6 @@ KIVO_REGISTER_CLASS(KivoSDK_AIHelp_Msg_aihelp_updateLan)
 
 namespace {
 
-// The argument object (empty text: an empty one), or nothing after answering 10101.
-std::optional<Json> readArgs(const OptText& msg, const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) commiter->commitFail(10101, std::string("参数格式有误"));
-    return args;
-}
-
 Processor::SucBlock answer(const CommiterPtr& commiter) {
     return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
 }
@@ -34,7 +28,7 @@ Processor::FailBlock failure(const CommiterPtr& commiter) {
 
 void KivoSDK_AIHelp_Msg_aihelp_setUserInfo::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                   const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     Processor::setAIHelpWithParam(*args, answer(commiter), failure(commiter));
 }
@@ -46,7 +40,7 @@ void KivoSDK_AIHelp_Msg_aihelp_cleanUserInfo::p_dealMsgWithSubOrder(const OptTex
 
 void KivoSDK_AIHelp_Msg_aihelp_showRPA::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                               const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     Processor::showRPAWithEntranceId(kivo::scalarText(*args, "entranceId"),
                                      kivo::scalarText(*args, "welcomeMsg"), answer(commiter),
@@ -55,7 +49,7 @@ void KivoSDK_AIHelp_Msg_aihelp_showRPA::p_dealMsgWithSubOrder(const OptText&, co
 
 void KivoSDK_AIHelp_Msg_aihelp_updateLan::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                 const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     const OptText lan = kivo::scalarText(*args, "lan");
     if (KivoSDK_Tool::isEmpty(lan)) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/components/KivoSDK_ComponentMgr.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 #include "core/system/KivoSDK_BasicLib_Msg_sys_screenRecord.h"
 #include "core/system/KivoSDK_SystemShareUtil.h"
@@ -43,10 +44,6 @@ using kivo::OptText;
 
 namespace {
 
-// Every handler that reads JSON parameters answers a text that does not parse with this.
-constexpr int kBadParamsCode = 10101;
-const char* const kBadParamsText = "参数格式有误";
-
 std::optional<Json> parameter(const std::optional<Json>& params, const char* key) {
     return KivoSDK_Tool::getValueFromDicWithDic(params, key);
 }
@@ -68,8 +65,8 @@ std::string exceptionReason(const std::exception& e) {
 
 void KivoSDK_BasicLib_Msg_sys_version::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                              const CommiterPtr& commiter) {
-    auto params = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!params) return commiter->commitFail(kBadParamsCode, kBadParamsText);
+    auto params = kivo::argumentObject(msg, commiter);
+    if (!params) return;
     std::shared_ptr<KivoSDK_Common_BasicVersion> version;
     std::optional<Json> tagValue;
     try {
@@ -136,8 +133,8 @@ const InfoRow* infoRow(const std::optional<Json>& tag) {
 
 void KivoSDK_BasicLib_Msg_sys_info::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                           const CommiterPtr& commiter) {
-    auto params = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!params) return commiter->commitFail(kBadParamsCode, kBadParamsText);
+    auto params = kivo::argumentObject(msg, commiter);
+    if (!params) return;
     std::string answer;
     try {
         const InfoRow* row = infoRow(parameter(params, "tag"));
@@ -194,8 +191,8 @@ void kivo::OpenLinkDealer::p_dealMsgWithSubOrder(const OptText&, const OptText& 
                                                  const CommiterPtr& commiter) {
     std::string url = UIApplicationOpenSettingsURLString;
     if (row_.urlKey) {
-        auto params = KivoSDK_Tool::getJsonWithStr(msg);
-        if (!params) return commiter->commitFail(kBadParamsCode, kBadParamsText);
+        auto params = kivo::argumentObject(msg, commiter);
+        if (!params) return;
         OptText given = filledText(params, row_.urlKey);
         if (!given) return commiter->commitFail(row_.emptyCode, row_.emptyText);
         url = std::move(*given);
@@ -283,8 +280,8 @@ std::optional<int> stepCode(const std::optional<Json>& step) {
 
 void KivoSDK_BasicLib_Msg_kivo_sdkTrace::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                const CommiterPtr& commiter) {
-    auto params = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!params) return commiter->commitFail(kBadParamsCode, kBadParamsText);
+    auto params = kivo::argumentObject(msg, commiter);
+    if (!params) return;
     auto code = stepCode(parameter(params, "step"));
     if (!code) return commiter->commitFail(10102, "节点参数为空");
     // Any value goes: a text as it is, anything else written as the event bus writes values.
@@ -343,8 +340,8 @@ std::optional<kivo::UIImage> shareImage(const std::string& path) {
 
 void KivoSDK_BasicLib_Msg_sys_share::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                            const CommiterPtr& commiter) {
-    auto params = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!params) return commiter->commitFail(kBadParamsCode, kBadParamsText);
+    auto params = kivo::argumentObject(msg, commiter);
+    if (!params) return;
     std::vector<kivo::ShareItem> items;
     try {
         if (OptText title = filledText(params, "title")) items.push_back(kivo::ShareItem::textItem(*title));

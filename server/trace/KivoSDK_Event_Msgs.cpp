@@ -1,4 +1,5 @@
 #include "server/trace/KivoSDK_Event_Msgs.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include "core/tools/BoolValue.h"
 #include "server/BackendRequest.h"
@@ -23,7 +24,7 @@ namespace kivo {
 
 void GameTraceDealer::p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
                                             const CommiterPtr& commiter) {
-    std::optional<Json> args = BackendRequest::argsObject(msg, commiter);
+    std::optional<Json> args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     KivoSDK_Event_Msg_game_trace::shareInstance().trace_game_report(subOrder, *args, commiter);
 }
@@ -32,7 +33,7 @@ void GameTraceDealer::p_dealMsgWithSubOrder(const OptText& subOrder, const OptTe
 
 void KivoSDK_Event_Msg_trace_reReportEnable::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                    const CommiterPtr& commiter) {
-    std::optional<kivo::Json> args = kivo::BackendRequest::argsObject(msg, commiter);
+    std::optional<kivo::Json> args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     const kivo::Json* isEnable = kivo::member(*args, "isEnable");
     setKivoSDK_ReReportEnable(isEnable && kivo::boolValue(*isEnable));

@@ -1,4 +1,5 @@
 #include "server/BackendRequest.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST(BackendRequest, ArgumentsMustBeAJsonObject) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.msg.value_or("(null)"));
         auto commiter = std::make_shared<RecordingCommiter>();
-        auto args = BackendRequest::argsObject(c.msg, commiter);
+        auto args = kivo::argumentObject(c.msg, commiter);
         EXPECT_EQ(args.has_value(), c.accepted);
         if (c.accepted) {
             EXPECT_TRUE(args->is_object());

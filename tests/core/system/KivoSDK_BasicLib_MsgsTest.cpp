@@ -117,7 +117,7 @@ TEST_F(SystemMessagesTest, InfoFailsUnknownTagsWithTheParameterTextUnchanged) {
         {R"({"tag":3})", 20102, R"({"tag":3})"},
         {R"({})", 20102, R"({})"},
         {"", 20102, ""},
-        {R"(["tag"])", 20102, R"(["tag"])"},
+        {R"(["tag"])", 10101, "参数格式有误"},  // an array is no argument object
         {"tag=lan", 10101, "参数格式有误"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,17 @@
+#include "core/routing/KivoSDK_ResultCodes.h"
+
+#include <string>
+
+#include "core/tools/KivoSDK_Tool.h"
+
+namespace kivo {
+
+std::optional<Json> argumentObject(const OptText& msg, const CommiterPtr& commiter) {
+    std::optional<Json> args = KivoSDK_Tool::getJsonWithStr(msg);
+    // An array where a dictionary is expected is as malformed as text that is not JSON.
+    if (args && args->is_object()) return args;
+    if (commiter) commiter->commitFail(kResultMalformedArgs, std::string(kTextMalformedArgs));
+    return std::nullopt;
+}
+
+}  // namespace kivo
