@@ -1,4 +1,5 @@
 #include "server/KivoSDK_PhpApi_HttpTool_Param.h"
+#include "platform/foundation/PercentEncoding.h"
 
 #include <algorithm>
 #include <charconv>
@@ -107,19 +108,7 @@ std::optional<std::string> valueText(const Json& value) {
 
 // Every byte but ASCII letters and digits as %XX, so the form writer never sees a raw "&".
 std::string encodeAmpersandValue(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        }
-    }
-    return out;
+    return kivo::percentEncode(text, kivo::isAsciiAlphanumeric);
 }
 
 std::string deviceSeconds() {

@@ -1,4 +1,5 @@
 #include "core/tools/KivoSDK_Tool.h"
+#include "platform/foundation/PercentEncoding.h"
 
 #include <mutex>
 
@@ -133,20 +134,9 @@ Json KivoSDK_Tool::getMutDicWithDic(const std::optional<Json>& value) {
 }
 
 std::string KivoSDK_Tool::urlEncodedString(const std::string& text) {
-    static constexpr std::string_view kReserved = "?!@#$^&%*+,:;='\"`<>()[]{}/\\| ";
-    static constexpr char kHexUpper[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (kReserved.find(char(c)) != std::string_view::npos) {
-            out.push_back('%');
-            out.push_back(kHexUpper[c >> 4]);
-            out.push_back(kHexUpper[c & 0xF]);
-        } else {
-            out.push_back(char(c));
-        }
-    }
-    return out;
+    return kivo::percentEncode(text, [](unsigned char c) {
+        return std::string_view("?!@#$^&%*+,:;='\"`<>()[]{}/\\| ").find(char(c)) == std::string_view::npos;
+    });
 }
 
 bool KivoSDK_Tool::isFirstLaunch() {
