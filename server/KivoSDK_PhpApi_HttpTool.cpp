@@ -14,37 +14,6 @@ namespace {
 
 std::atomic<double> g_timeoutInterval{KivoSDK_PhpApi_HttpTool::defaultTimeoutInterval};
 
-// Pretty JSON with its line feeds, two spaces a level, " : " after keys. Nothing when a value
-// cannot be JSON.
-bool appendPretty(std::string& out, const Json& value, int depth) {
-    if (!value.is_object() && !value.is_array()) {
-        auto text = kivo::writeJson(value, kivo::JsonStyle::compact);
-        if (!text) return false;
-        out += *text;
-        return true;
-    }
-    const bool object = value.is_object();
-    auto newline = [&out](int level) {
-        out.push_back('\n');
-        out.append(size_t(level) * 2, ' ');
-    };
-    out.push_back(object ? '{' : '[');
-    bool first = true;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!first) out.push_back(',');
-        first = false;
-        newline(depth + 1);
-        if (object) {
-            out += *kivo::writeJson(Json(it.key()), kivo::JsonStyle::compact);
-            out += " : ";
-        }
-        if (!appendPretty(out, it.value(), depth + 1)) return false;
-    }
-    newline(depth);
-    out.push_back(object ? '}' : ']');
-    return true;
-}
-
 // Reads a body only to learn why it is not JSON.
 class ParseErrorReader : public nlohmann::json_sax<Json> {
 public:
@@ -140,7 +109,9 @@ std::string KivoSDK_PhpApi_HttpTool::dicChangeToForm(const Json& dic) {
             bool encode = key.find("token") != std::string::npos || raw.find('+') != std::string::npos;
             text = encode ? KivoSDK_Tool::urlEncodedString(raw) : raw;
         } else if (value.is_object()) {
-            if (!appendPretty(text, value, 0)) continue;
+            auto pretty = kivo::writeJson(value, kivo::JsonStyle::pretty);
+            if (!pretty) continue;
+            text = std::move(*pretty);
         } else {
             continue;
         }

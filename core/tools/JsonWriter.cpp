@@ -74,8 +74,12 @@ struct Writer {
     std::string out;
     std::string error;
     bool pretty;
+    bool lineFeeds;
 
-    void indent(int depth) { out.append(size_t(depth) * 2, ' '); }
+    void indent(int depth) {
+        if (lineFeeds) out.push_back('\n');
+        out.append(size_t(depth) * 2, ' ');
+    }
 
     bool write(const Json& v, int depth) {
         switch (v.type()) {
@@ -170,7 +174,8 @@ std::string writeJsonNumber(const Json& number) {
 
 std::optional<std::string> writeJson(const Json& value, JsonStyle style, std::string* error) {
     Writer w;
-    w.pretty = style == JsonStyle::prettyOneLine;
+    w.pretty = style != JsonStyle::compact;
+    w.lineFeeds = style == JsonStyle::pretty;
     w.out.reserve(128);
     if (!w.write(value, 0)) {
         if (error) *error = w.error;

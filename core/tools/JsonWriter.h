@@ -10,6 +10,8 @@ namespace kivo {
 enum class JsonStyle {
     // Pretty-printed with two-space indentation and " : ", then every line feed removed.
     prettyOneLine,
+    // The same with its line feeds: a line feed before every indentation.
+    pretty,
     // No spaces and no line breaks.
     compact,
 };
