@@ -1,5 +1,6 @@
 #include "server/KivoSDK_PhpApi_HttpTool_Param.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,19 +30,11 @@ std::string adfrom2() {
 std::u16string codeUnits(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool valid = len != 0 && i + len <= n;
-        for (size_t k = 1; valid && k < len; ++k) {
-            valid = (p[i + k] & 0xC0) == 0x80;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (!valid) {
-            out.push_back(char16_t(c));
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const size_t len = kivo::decodeUtf8(text, i, cp);
+        if (len == 0) {
+            out.push_back(char16_t(static_cast<unsigned char>(text[i])));
             ++i;
             continue;
         }

@@ -1,4 +1,5 @@
 #include "adapters/apple/KivoSDK_AppleLogin_Msg_apple_userInfo.h"
+#include "platform/foundation/Utf8.h"
 
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_ViewTool.h"
@@ -8,35 +9,6 @@ using kivo::ASAuthorizationController;
 using kivo::ASAuthorizationError;
 using kivo::Json;
 using kivo::OptText;
-
-namespace {
-
-bool isUtf8(const std::string& bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t extra;
-        if (c < 0x80) {
-            extra = 0;
-        } else if (c >= 0xC2 && c < 0xE0) {
-            extra = 1;
-        } else if (c >= 0xE0 && c < 0xF0) {
-            extra = 2;
-        } else if (c >= 0xF0 && c < 0xF5) {
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) >> 6) != 0x2) return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
-}  // namespace
 
 void KivoSDK_AppleLogin_Msg_apple_userInfo::p_dealMsgWithSubOrder(const OptText&, const OptText&,
                                                                   const kivo::CommiterPtr& commiter) {
@@ -83,7 +55,7 @@ void KivoSDK_AppleLogin_Msg_apple_userInfo::authorizationController_didCompleteW
         return;
     }
     OptText identityToken;
-    if (credential.identityToken && isUtf8(*credential.identityToken))
+    if (credential.identityToken && kivo::isValidUtf8(*credential.identityToken))
         identityToken = credential.identityToken;
     Json answer = {{"identityToken", KivoSDK_Tool::isEntiyWithKey(identityToken)},
                    {"userID", KivoSDK_Tool::isEntiyWithKey(credential.user)}};

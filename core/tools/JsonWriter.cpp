@@ -1,4 +1,5 @@
 #include "core/tools/JsonWriter.h"
+#include "platform/foundation/Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -38,27 +39,9 @@ void appendString(std::string& out, const std::string& s) {
             ++i;
             continue;
         }
-        size_t len = 0;
         uint32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        }
-        bool valid = len != 0 && i + len <= n;
-        for (size_t k = 1; valid && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (valid) {
-            valid = !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) && !(len == 4 && cp < 0x10000) &&
-                    cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
+        const size_t len = kivo::decodeUtf8(s, i, cp);
+        const bool valid = len != 0;
         if (valid) {
             out.append(s, i, len);
             i += len;
