@@ -8,6 +8,9 @@
 #include "tests/app/PaliskSession.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/SandboxBackend.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::Json;
 using kivo::test::EngineLine;
@@ -24,11 +27,6 @@ std::string requestLine(const std::string& mainOrder, const std::string& subOrde
                 {"args", args.dump()}}
                .dump() +
            "\n";
-}
-
-Json parsed(const Json& content) {
-    Json out = content.is_string() ? Json::parse(content.get<std::string>(), nullptr, false) : Json();
-    return out.is_discarded() ? Json() : out;
 }
 
 class LoginFlowsThroughPalisk : public ::testing::Test {

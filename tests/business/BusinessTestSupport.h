@@ -8,6 +8,7 @@
 #include "core/bridge/KivoSDK_Unity_CommonLib_Handle.h"
 #include "platform/foundation/Json.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TestJson.h"
 
 namespace kivo::test {
 
@@ -42,10 +43,6 @@ inline void expectOneAnswer(const std::shared_ptr<RecordingCommiter>& c, bool su
         EXPECT_EQ(answers[0].code, code);
     }
     EXPECT_EQ(answers[0].text, text);
-}
-
-inline Json parsed(const OptText& text) {
-    return text ? Json::parse(*text, nullptr, false) : Json();
 }
 
 }  // namespace kivo::test

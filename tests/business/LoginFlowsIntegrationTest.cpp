@@ -11,6 +11,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/server/SandboxClient.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::Json;
 using kivo::OptText;
@@ -26,10 +29,6 @@ constexpr const char* kAppleUser = "000777.flows.apple.user";
 std::string text(const Json& value, const char* key) {
     return value.is_object() && value.contains(key) && value[key].is_string() ? value[key].get<std::string>()
                                                                               : "";
-}
-
-Json parsed(const OptText& t) {
-    return t ? Json::parse(*t, nullptr, false) : Json();
 }
 
 class LoginFlowsIntegration : public ::testing::Test {

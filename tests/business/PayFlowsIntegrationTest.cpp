@@ -11,6 +11,9 @@
 #include "platform/foundation/PropertyList.h"
 #include "tests/server/SandboxClient.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::CommiterPtr;
 using kivo::Json;
@@ -23,11 +26,6 @@ using kivo::test::ScriptedHandler;
 namespace {
 
 constexpr const char* kReceipt = "TUlJU3RvcmVSZWNlaXB0";
-
-Json parsed(const OptText& t) {
-    Json out = t ? Json::parse(*t, nullptr, false) : Json();
-    return out.is_discarded() ? Json() : out;
-}
 
 std::string text(const Json& value, const char* key) {
     return value.is_object() && value.contains(key) && value[key].is_string() ? value[key].get<std::string>()

@@ -5,16 +5,15 @@
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "tests/server/SandboxClient.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::Json;
 using kivo::test::EventBusRecorder;
 using kivo::test::SandboxClient;
 
 namespace {
-
-Json parsed(const kivo::OptText& text) {
-    return KivoSDK_Tool::getJsonWithStr(text).value_or(Json("not JSON"));
-}
 
 class AccountLoginIntegration : public testing::Test {
 protected:

@@ -7,6 +7,9 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::BackendRequest;
 using kivo::Json;
@@ -26,10 +29,6 @@ BackendRequest row(int successCode, int refusedCode) {
     request.refusedEvent = 2;
     request.transportEvent = 3;
     return request;
-}
-
-Json parsed(const kivo::OptText& text) {
-    return KivoSDK_Tool::getJsonWithStr(text).value_or(Json("not JSON"));
 }
 
 TEST(BackendRequest, ReplyCodeMapsToSuccessOrTheRowsFailureCodeWithItsStatusText) {

@@ -26,6 +26,9 @@
 #include "tests/support/Recorders.h"
 #include "tests/support/SandboxBackend.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::Json;
 using kivo::NetworkStatus;
@@ -36,11 +39,6 @@ using kivo::test::SandboxBackend;
 namespace {
 
 constexpr int64_t kNow = 1767225600;  // the manual clock's start, and the sandbox's pinned time
-
-Json parsed(const kivo::OptText& text) {
-    Json out = text ? Json::parse(*text, nullptr, false) : Json();
-    return out.is_discarded() ? Json() : out;
-}
 
 class ServerComponent : public testing::Test {
 protected:

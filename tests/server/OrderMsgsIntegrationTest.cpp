@@ -8,6 +8,9 @@
 #include "platform/foundation/PropertyList.h"
 #include "tests/server/SandboxClient.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::Json;
 using kivo::OptText;
@@ -20,11 +23,6 @@ namespace {
 
 // Every SDK event the order handlers post.
 constexpr int kOrderEvents[] = {10241, 10242, 10243, 10244, 10257, 10258, 10259, 10260, 10261};
-
-Json parsed(const OptText& text) {
-    Json out = text ? Json::parse(*text, nullptr, false) : Json();
-    return out.is_discarded() ? Json("not JSON") : out;
-}
 
 std::string text(const Json& value, const char* key) {
     return value.is_object() && value.contains(key) && value[key].is_string() ? value[key].get<std::string>()

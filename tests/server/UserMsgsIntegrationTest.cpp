@@ -8,16 +8,15 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/server/SandboxClient.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::Json;
 using kivo::test::EventBusRecorder;
 using kivo::test::SandboxClient;
 
 namespace {
-
-Json parsed(const kivo::OptText& text) {
-    return KivoSDK_Tool::getJsonWithStr(text).value_or(Json("not JSON"));
-}
 
 std::string text(const Json& value, const char* key) {
     return value.is_object() && value.contains(key) && value[key].is_string() ? value[key].get<std::string>()

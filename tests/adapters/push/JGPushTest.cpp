@@ -17,6 +17,9 @@
 #include "tests/support/ForwardingDelegate.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::Json;
 using kivo::OptText;
@@ -26,10 +29,6 @@ using kivo::UNAuthorizationStatus;
 using kivo::test::RecordingCommiter;
 
 namespace {
-
-Json parsed(const OptText& text) {
-    return text ? Json::parse(*text, nullptr, false) : Json();
-}
 
 // The SDK started with the push component and a push key; launch() runs the application's launch.
 class JGPush : public ::testing::Test {

@@ -18,6 +18,9 @@
 #include "platform/uikit/UrlOpener.h"
 #include "platform/uikit/ViewHierarchy.h"
 #include "tests/core/system/SystemTestSupport.h"
+#include "tests/support/TestJson.h"
+
+using kivo::test::parsed;
 
 using kivo::Json;
 using kivo::OptText;
@@ -38,10 +41,6 @@ void expectOne(const Answers& answers, bool success, int code, const OptText& te
 
 void expectSuccess(const Answers& answers, const OptText& text) {
     expectOne(answers, true, 0, text);
-}
-
-Json parsed(const OptText& text) {
-    return Json::parse(text.value_or(""), nullptr, false);
 }
 
 // ---- sys/version ----
