@@ -19,6 +19,7 @@
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SandboxBackend.h"
+#include "tests/support/Polling.h"
 
 using kivo::Json;
 using kivo::test::SandboxBackend;
@@ -26,17 +27,7 @@ using Mgr = KivoSDK_Heartbeat_Mgr;
 
 namespace {
 
-// Waits, in real time, for what the network brings; never for a timer.
-template <class Pred>
-bool eventually(Pred pred) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kivo::WorkQueue::httpCompletion().waitUntilIdle();
-    return true;
-}
+using kivo::test::eventually;
 
 std::string writeSandboxConfig() {
     // The sandbox reads its identities from here; the SDK gets its own candidates afterwards.

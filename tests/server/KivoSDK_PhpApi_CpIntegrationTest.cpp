@@ -27,6 +27,7 @@
 #include "tests/support/SandboxBackend.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestJson.h"
+#include "tests/support/Polling.h"
 
 using kivo::test::parsed;
 
@@ -186,11 +187,7 @@ TEST_F(ServerComponent, NetIpFailsUntilTheAddressArrivesThenAnswersTheRecord) {
     sandbox->release();
     // Waits for the reply itself, not for a timer.
     auto& ip = KivoSDK_Server_IP::shareInstance();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ip.o_loading() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kivo::WorkQueue::httpCompletion().waitUntilIdle();
+    kivo::test::eventually([&ip] { return !ip.o_loading(); });
 
     RecordingCommiter::Answer known = deal("net", "ip", "");
     ASSERT_TRUE(known.success) << known.code << " " << known.text.value_or("(null)");

@@ -12,6 +12,7 @@
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 #include "server/KivoSDK_PhpApi_Reponse.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Polling.h"
 
 using kivo::Json;
 using Clock = KivoSDK_Server_TimeStamp;
@@ -27,11 +28,7 @@ protected:
 
     // Until the fetch in flight (which fails at once) has come back.
     static void settle() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Clock::shareInstance().o_loading() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        kivo::WorkQueue::httpCompletion().waitUntilIdle();
+        kivo::test::eventually([] { return !Clock::shareInstance().o_loading(); });
     }
     static int64_t now() { return std::stoll(Clock::shareInstance().getServerTime()); }
     static void signTimeOut(const std::optional<Json>& stamp) {

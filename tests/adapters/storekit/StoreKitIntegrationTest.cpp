@@ -14,6 +14,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "tests/adapters/storekit/StoreKitTestSupport.h"
 #include "tests/server/SandboxClient.h"
+#include "tests/support/Polling.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -44,13 +45,10 @@ protected:
     // Runs the main queue and the backend's completion queue until done() holds (at most ~20 s).
     template <class Done>
     bool settle(Done done) {
-        for (int i = 0; i < 2000; ++i) {
+        return kivo::test::eventually(done, [this] {
             run();
             kivo::WorkQueue::httpCompletion().waitUntilIdle();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        });
     }
 
     RecordingCommiter::Answer request(const std::string& mainOrder, const std::string& subOrder,

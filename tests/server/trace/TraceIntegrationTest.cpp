@@ -17,6 +17,7 @@
 #include "server/trace/KivoSDK_Event_internal_processor.h"
 #include "tests/server/SandboxClient.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/Polling.h"
 
 using kivo::Json;
 using kivo::test::SandboxBackend;
@@ -25,16 +26,7 @@ using Queue = KivoSDK_Event_Msg_game_trace_Expand;
 
 namespace {
 
-// Waits, in real time, for requests that travel over loopback.
-bool eventually(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    kivo::WorkQueue::httpCompletion().waitUntilIdle();
-    return true;
-}
+using kivo::test::eventually;
 
 std::string text(const Json& value, const char* key) {
     return value.is_object() && value.contains(key) && value[key].is_string() ? value[key].get<std::string>()
