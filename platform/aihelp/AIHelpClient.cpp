@@ -14,9 +14,10 @@ void AIHelpClient::install(std::shared_ptr<AIHelpClient> client) {
     InstalledService<AIHelpClient>::global().install(std::move(client));
 }
 
-void SimulatedAIHelpClient::record(std::string line) {
-    std::lock_guard lock(mutex_);
-    journal_.push_back(std::move(line));
+void SimulatedAIHelpClient::record(const std::string& line) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) return journal_.record(line);
+    journal_.record(line.substr(0, space), line.substr(space + 1));
 }
 
 void SimulatedAIHelpClient::enableLogging(bool enable) {
@@ -108,10 +109,6 @@ void SimulatedAIHelpClient::tapUrl(const std::optional<std::string>& url) {
         if (c) c(url);
 }
 
-std::vector<std::string> SimulatedAIHelpClient::journal() const {
-    std::lock_guard lock(mutex_);
-    return journal_;
-}
 
 std::optional<AIHelpUserConfig> SimulatedAIHelpClient::currentUser() const {
     std::lock_guard lock(mutex_);

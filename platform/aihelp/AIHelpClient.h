@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/CallJournal.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,17 +79,17 @@ public:
     void tapUrl(const std::optional<std::string>& url);
 
     // "init key domain app", "enableLogging 0", "show E001 welcome", "language en", ...
-    std::vector<std::string> journal() const;
+    const CallJournal& journal() const { return journal_; }
     std::optional<AIHelpUserConfig> currentUser() const;
     std::optional<std::string> language() const;
     size_t pollingCount() const;
     size_t urlCallbackCount() const;
 
 private:
-    void record(std::string line);
+    void record(const std::string& line);
 
     mutable std::mutex mutex_;
-    std::vector<std::string> journal_;
+    CallJournal journal_;
     InitializedCallback initialized_;
     std::optional<std::optional<std::string>> initFailure_;
     std::optional<AIHelpUserConfig> user_;

@@ -15,7 +15,6 @@ namespace {
 struct DriverState {
     std::mutex mutex;
     std::optional<NetworkStatus> simulated;
-    std::vector<std::string> journal;
     // Started monitors, so a simulated change reaches them at once.
     std::vector<std::weak_ptr<Reachability>> started;
 };
@@ -25,24 +24,15 @@ DriverState& driver() {
     return *state;
 }
 
-// A long-running app asks for the network type again and again: keep the latest lines only.
-constexpr size_t kJournalLimit = 1000;
-
-void noteLocked(DriverState& d, std::string line) {
-    if (d.journal.size() >= kJournalLimit) d.journal.erase(d.journal.begin());
-    d.journal.push_back(std::move(line));
-}
-
-void note(const std::string& line) {
-    auto& d = driver();
-    std::lock_guard lock(d.mutex);
-    noteLocked(d, line);
+// Recorded under the driver's lock where the order must match the state's.
+void note(std::string name, std::string detail) {
+    ReachabilityDriver::journal().record(std::move(name), std::move(detail));
 }
 
 }  // namespace
 
 std::shared_ptr<Reachability> Reachability::reachabilityWithHostName(const std::string& hostName) {
-    note("create " + hostName);
+    note("create", hostName);
     return std::shared_ptr<Reachability>(new Reachability(hostName));
 }
 
@@ -101,7 +91,7 @@ bool Reachability::startNotifier() {
         std::lock_guard lock(d.mutex);
         std::erase_if(d.started, [](const auto& w) { return w.expired(); });
         d.started.push_back(weak);
-        noteLocked(d, "start " + hostName_);
+        note("start", hostName_);
     }
     // The first status comes soon after the start, as the platform reports it.
     MainQueue::shared().async([weak] {
@@ -124,7 +114,7 @@ void Reachability::stopNotifier() {
         auto other = w.lock();
         return !other || other.get() == this;
     });
-    noteLocked(d, "stop " + hostName_);
+    note("stop", hostName_);
 }
 
 void Reachability::poll() {
@@ -143,7 +133,7 @@ void ReachabilityDriver::setSimulatedStatus(std::optional<NetworkStatus> status)
         auto& d = driver();
         std::lock_guard lock(d.mutex);
         d.simulated = status;
-        noteLocked(d, "simulate " + (status ? std::to_string(static_cast<int64_t>(*status)) : "machine"));
+        note("simulate", status ? std::to_string(static_cast<int64_t>(*status)) : "machine");
         started = d.started;
     }
     // Started monitors look again at once instead of at their next poll, on the main thread.
@@ -160,16 +150,9 @@ std::optional<NetworkStatus> ReachabilityDriver::simulatedStatus() {
     return d.simulated;
 }
 
-std::vector<std::string> ReachabilityDriver::journal() {
-    auto& d = driver();
-    std::lock_guard lock(d.mutex);
-    return d.journal;
-}
-
-void ReachabilityDriver::clearJournal() {
-    auto& d = driver();
-    std::lock_guard lock(d.mutex);
-    d.journal.clear();
+CallJournal& ReachabilityDriver::journal() {
+    static CallJournal* journal = new CallJournal();
+    return *journal;
 }
 
 }  // namespace kivo

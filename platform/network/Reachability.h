@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/CallJournal.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -73,8 +75,7 @@ private:
 };
 
 // The test driver of the reachability stand-in: replaces what the machine's interfaces say, and
-// journals what the SDK asked for ("create <host>", "start <host>", "stop <host>"; the latest
-// 1000 lines). Any thread.
+// journals what the SDK asked for ("create <host>", "start <host>", "stop <host>"). Any thread.
 class ReachabilityDriver {
 public:
     // The status every monitor reports from now on (nothing: the machine's own). Started monitors
@@ -82,8 +83,7 @@ public:
     static void setSimulatedStatus(std::optional<NetworkStatus> status);
     static std::optional<NetworkStatus> simulatedStatus();
 
-    static std::vector<std::string> journal();
-    static void clearJournal();
+    static CallJournal& journal();
 };
 
 }  // namespace kivo

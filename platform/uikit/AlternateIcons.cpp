@@ -29,10 +29,10 @@ void AlternateIcons::install(std::shared_ptr<AlternateIcons> icons) {
 
 void SimulatedAlternateIcons::setAlternateIconName(const std::optional<std::string>& name,
                                                    Completion completion) {
+    journal_.record("setAlternateIconName", name.value_or("(primary)"));
     Decider decider;
     {
         std::lock_guard lock(mutex_);
-        journal_.push_back(name.value_or("(primary)"));
         decider = decider_;
     }
     std::optional<std::string> error;
@@ -61,9 +61,5 @@ void SimulatedAlternateIcons::setDecider(Decider decider) {
     decider_ = std::move(decider);
 }
 
-std::vector<std::string> SimulatedAlternateIcons::journal() const {
-    std::lock_guard lock(mutex_);
-    return journal_;
-}
 
 }  // namespace kivo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/CallJournal.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,14 +47,14 @@ public:
     // bundle's list.
     using Decider = std::function<std::optional<std::string>(const std::optional<std::string>& name)>;
     void setDecider(Decider decider);
-    // The requested names in order ("(primary)" for nothing).
-    std::vector<std::string> journal() const;
+    // "setAlternateIconName <name>" in order ("(primary)" for nothing).
+    const CallJournal& journal() const { return journal_; }
 
 private:
     mutable std::mutex mutex_;
     std::optional<std::string> current_;
     Decider decider_;
-    std::vector<std::string> journal_;
+    CallJournal journal_;
 };
 
 }  // namespace kivo

@@ -33,18 +33,11 @@ void HapticEngine::install(std::shared_ptr<HapticEngine> engine) {
 }
 
 void SimulatedHapticEngine::prepare(UIImpactFeedbackStyle style) {
-    std::lock_guard lock(mutex_);
-    journal_.push_back(std::string("prepare ") + nameOf(style));
+    journal_.record("prepare", nameOf(style));
 }
 
 void SimulatedHapticEngine::impact(UIImpactFeedbackStyle style) {
-    std::lock_guard lock(mutex_);
-    journal_.push_back(std::string("impact ") + nameOf(style));
-}
-
-std::vector<std::string> SimulatedHapticEngine::journal() const {
-    std::lock_guard lock(mutex_);
-    return journal_;
+    journal_.record("impact", nameOf(style));
 }
 
 }  // namespace kivo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/CallJournal.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,11 +31,10 @@ public:
     void prepare(UIImpactFeedbackStyle style) override;
     void impact(UIImpactFeedbackStyle style) override;
 
-    std::vector<std::string> journal() const;
+    const CallJournal& journal() const { return journal_; }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> journal_;
+    CallJournal journal_;
 };
 
 // One impact of a fixed strength on the shared haptic engine.

@@ -3,20 +3,8 @@
 namespace kivo {
 namespace {
 
-struct Journal {
-    std::mutex mutex;
-    std::vector<std::string> entries;
-};
-
-Journal& journalState() {
-    static Journal* j = new Journal();
-    return *j;
-}
-
-void record(std::string entry) {
-    Journal& j = journalState();
-    std::lock_guard lock(j.mutex);
-    j.entries.push_back(std::move(entry));
+void record(std::string name, std::string detail = {}) {
+    ProgressSpinner::journal().record(std::move(name), std::move(detail));
 }
 
 }  // namespace
@@ -27,18 +15,18 @@ std::shared_ptr<ProgressSpinnerView> ProgressSpinner::showAddedTo(const std::sha
     auto spinner = std::make_shared<ProgressSpinnerView>(CGRect{{0, 0}, view->frame().size});
     spinner->animated = animated;
     view->addSubview(spinner);
-    record(animated ? "show animated" : "show");
+    record("show", animated ? "animated" : "");
     return spinner;
 }
 
 bool ProgressSpinner::hideFor(const std::shared_ptr<UIView>& view, bool animated) {
     auto spinner = spinnerFor(view);
     if (!spinner) {
-        record("hide none");
+        record("hide", "none");
         return false;
     }
     spinner->removeFromSuperview();
-    record(animated ? "hide animated" : "hide");
+    record("hide", animated ? "animated" : "");
     return true;
 }
 
@@ -51,16 +39,9 @@ std::shared_ptr<ProgressSpinnerView> ProgressSpinner::spinnerFor(const std::shar
     return nullptr;
 }
 
-std::vector<std::string> ProgressSpinner::journal() {
-    Journal& j = journalState();
-    std::lock_guard lock(j.mutex);
-    return j.entries;
-}
-
-void ProgressSpinner::clearJournal() {
-    Journal& j = journalState();
-    std::lock_guard lock(j.mutex);
-    j.entries.clear();
+CallJournal& ProgressSpinner::journal() {
+    static CallJournal* journal = new CallJournal();
+    return *journal;
 }
 
 }  // namespace kivo

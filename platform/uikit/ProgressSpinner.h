@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/CallJournal.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,8 +30,7 @@ public:
     // The frontmost spinner over view.
     static std::shared_ptr<ProgressSpinnerView> spinnerFor(const std::shared_ptr<UIView>& view);
 
-    static std::vector<std::string> journal();
-    static void clearJournal();
+    static CallJournal& journal();
 };
 
 }  // namespace kivo

@@ -62,7 +62,7 @@ TEST(Reachability, StartedMonitorPostsItsFirstStatusAndEachChangeOnTheMainQueue)
 
     EXPECT_EQ(seen,
               (std::vector<NetworkStatus>{NetworkStatus::NotReachable, NetworkStatus::ReachableViaWWAN}));
-    EXPECT_EQ(ReachabilityDriver::journal(),
+    EXPECT_EQ(ReachabilityDriver::journal().lines(),
               (std::vector<std::string>{"simulate 0", "create example.com", "start example.com", "simulate 1",
                                         "stop example.com", "simulate 2"}));
     // Without a simulated status the machine decides.

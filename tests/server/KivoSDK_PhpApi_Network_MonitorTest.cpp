@@ -102,13 +102,13 @@ TEST(NetworkMonitor, ReportsEachChangeOnTheMainQueue) {
     EXPECT_EQ(monitor.currentNetType(), 1);
 
     // The same host again starts nothing; a stopped monitor reports nothing.
-    ReachabilityDriver::clearJournal();
+    ReachabilityDriver::journal().clear();
     monitor.startReachability("example.com");
     monitor.stopReachability();
     ReachabilityDriver::setSimulatedStatus(NetworkStatus::ReachableViaWiFi);
     clock.advance(10);
     EXPECT_EQ(changes.size(), 3u);
-    EXPECT_EQ(ReachabilityDriver::journal(), (std::vector<std::string>{"stop example.com", "simulate 2"}));
+    EXPECT_EQ(ReachabilityDriver::journal().lines(), (std::vector<std::string>{"stop example.com", "simulate 2"}));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ protected:
         return errors;
     }
     bool clientInitialised() const {
-        for (const auto& line : client->journal())
+        for (const auto& line : client->journal().lines())
             if (line.rfind("init ", 0) == 0) return true;
         return false;
     }
@@ -87,7 +87,7 @@ TEST_F(AIHelp, StartInitialisesTheClientAndSetsTheAnonymousPlayer) {
     ASSERT_TRUE(version);
     EXPECT_EQ(version->getVersion(), "0.6.6.1");
     start();
-    EXPECT_EQ(client->journal(), (std::vector<std::string>{"enableLogging 0", "setOnInitialized",
+    EXPECT_EQ(client->journal().lines(), (std::vector<std::string>{"enableLogging 0", "setOnInitialized",
                                                            "init key-1 kivo.aihelp.net kivo_app_7"}));
     // Until the client reports, the messages are refused.
     auto early = send("showRPA", std::string(R"({"entranceId":"E001"})"));
@@ -105,9 +105,9 @@ TEST_F(AIHelp, StartInitialisesTheClientAndSetsTheAnonymousPlayer) {
     EXPECT_TRUE(sdkErrors().empty());
 
     // Starting again once initialised does not touch the client.
-    const size_t calls = client->journal().size();
+    const size_t calls = client->journal().lines().size();
     start();
-    EXPECT_EQ(client->journal().size(), calls);
+    EXPECT_EQ(client->journal().lines().size(), calls);
 }
 
 TEST_F(AIHelp, IncompleteConfigurationIsAnSdkErrorAndTheClientIsNotInitialised) {
@@ -232,7 +232,7 @@ TEST_F(AIHelp, ShowAndLanguageMessages) {
         EXPECT_EQ(a.text, c.text);
     }
     EXPECT_EQ(client->language(), "ja");
-    auto journal = client->journal();
+    auto journal = client->journal().lines();
     EXPECT_NE(std::find(journal.begin(), journal.end(), "show E001 hi"), journal.end());
     EXPECT_NE(std::find(journal.begin(), journal.end(), "show (null) (null)"), journal.end());
 }

@@ -141,7 +141,7 @@ TEST_F(SystemMessagesTest, VibratorPlaysOneMediumImpact) {
     auto haptics = std::make_shared<kivo::SimulatedHapticEngine>();
     kivo::HapticEngine::install(haptics);
     expectSuccess(send("sys", "vibrator", "ignored")->answers(), "开启系统短震成功");
-    EXPECT_EQ(haptics->journal(), (std::vector<std::string>{"prepare medium", "impact medium"}));
+    EXPECT_EQ(haptics->journal().lines(), (std::vector<std::string>{"prepare medium", "impact medium"}));
 }
 
 TEST_F(SystemMessagesTest, AppReviewAsksTheStoreAndAnswersAtOnce) {
@@ -259,7 +259,8 @@ TEST_F(SystemMessagesTest, UpdateIconAnswersWhenTheSystemHasSwitched) {
     kivo::test::clock().runUntilIdle();
     expectSuccess(switched->answers(), "change_icon suc");
     EXPECT_EQ(icons->alternateIconName(), R"({"name":"x"})");
-    EXPECT_EQ(icons->journal(), (std::vector<std::string>{"Winter", R"({"name":"x"})"}));
+    EXPECT_EQ(icons->journal().lines(),
+              (std::vector<std::string>{"setAlternateIconName Winter", R"(setAlternateIconName {"name":"x"})"}));
 
     kivo::AlternateIcons::install(std::make_shared<ThrowingIcons>());
     expectOne(send("sys", "updateIcon", "Winter")->answers(), false, 10100,

@@ -298,7 +298,7 @@ TEST_F(DeviceToolsTest, ShortVibrationIsOneMediumImpact) {
     auto engine = std::make_shared<kivo::SimulatedHapticEngine>();
     kivo::HapticEngine::install(engine);
     KivoSDK_Tool_SysInfo::setShortVibrator();
-    EXPECT_EQ(engine->journal(), (std::vector<std::string>{"prepare medium", "impact medium"}));
+    EXPECT_EQ(engine->journal().lines(), (std::vector<std::string>{"prepare medium", "impact medium"}));
 }
 
 TEST(FormatFixed, WritesSixDecimalsInTheCLocale) {

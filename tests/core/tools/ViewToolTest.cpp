@@ -287,7 +287,7 @@ TEST(ConvertToImage, RecognisesTheImageFormatsByTheirHeaders) {
 
 TEST_F(ViewToolTest, SpinnerShownTwiceAndHiddenOnceIsShownOnceAndHidden) {
     auto window = withRoot(addWindow())->view()->window();
-    kivo::ProgressSpinner::clearJournal();
+    kivo::ProgressSpinner::journal().clear();
     KivoSDK_MBProgressHUD& hud = KivoSDK_MBProgressHUD::shareInstance();
     // From a worker thread: the spinner itself changes on the main thread.
     std::thread([&] {
@@ -295,14 +295,14 @@ TEST_F(ViewToolTest, SpinnerShownTwiceAndHiddenOnceIsShownOnceAndHidden) {
         hud.showReqProgress();
     }).join();
     EXPECT_TRUE(hud.isShowReqProgress());
-    EXPECT_TRUE(kivo::ProgressSpinner::journal().empty());
+    EXPECT_TRUE(kivo::ProgressSpinner::journal().lines().empty());
     kivo::test::clock().runUntilIdle();
     EXPECT_NE(kivo::ProgressSpinner::spinnerFor(window), nullptr);
 
     hud.hideReqProgress();
     EXPECT_FALSE(hud.isShowReqProgress());  // at once
     kivo::test::clock().runUntilIdle();
-    EXPECT_EQ(kivo::ProgressSpinner::journal(), (std::vector<std::string>{"show animated", "hide animated"}));
+    EXPECT_EQ(kivo::ProgressSpinner::journal().lines(), (std::vector<std::string>{"show animated", "hide animated"}));
     EXPECT_EQ(kivo::ProgressSpinner::spinnerFor(window), nullptr);
     ASSERT_EQ(window->subviews().size(), 1u);  // the root controller's view alone
 }
