@@ -113,6 +113,13 @@ TEST_F(VKLineThroughPalisk, UserLoginsReachTheirAccountLoginsWithThePartnersAnsw
     EXPECT_EQ(accountPaths(), (std::vector<std::string>{"/api/user/account/vkLogin", "/api/user/login",
                                                         "/api/user/account/lineLogin", "/api/user/login",
                                                         "/api/user/account/vkIdLogin"}));
+    // The partners' tokens reach the account logins only, never a trace.
+    for (const Json& r : sandbox->requests()) {
+        if (r.value("path", "").rfind("/api/game_trace", 0) != 0) continue;
+        const std::string text = r.dump();
+        EXPECT_EQ(text.find("demo.vk.access-token.001"), std::string::npos) << text;
+        EXPECT_EQ(text.find("demo.line.access-token.001"), std::string::npos) << text;
+    }
     Json vk = fieldsOf("/api/user/account/vkLogin");
     EXPECT_EQ(vk.value("access_token", ""), "demo.vk.access-token.001");
     EXPECT_EQ(vk.value("user_id", ""), "51234567");
