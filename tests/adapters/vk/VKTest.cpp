@@ -269,6 +269,24 @@ TEST_F(VK, ANewerLoginTakesOverAndTheEarlierOneIsStillAnswered) {
     EXPECT_EQ(journalCount("registerDelegate"), 2u);
 }
 
+// A client whose stored session outlives the logout.
+class KeptSessionClient : public SimulatedVKClient {
+public:
+    void forceLogout() override {}
+};
+
+TEST_F(VK, AnAuthorisedStoredSessionAnswersWithoutAuthorising) {
+    auto kept = std::make_shared<KeptSessionClient>();
+    kept->setStoredSession(kivo::VKAccessToken{"vk-token-1", std::string("777")});
+    kivo::VKClient::install(kept);
+    start();
+    auto c = send("userInfo");
+    run();
+    expectOne(*c, true, 0, kAnswer);
+    auto names = kept->journal().names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "authorize"), 0);
+}
+
 TEST_F(VK, ALoginAnswersOnTheThreadTheClientReportsOn) {
     start();
     client->setHoldAuthorizations(true);
