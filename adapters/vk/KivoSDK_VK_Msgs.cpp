@@ -1,0 +1,42 @@
+#include "adapters/vk/KivoSDK_VK_Msgs.h"
+
+#include "adapters/vk/KivoSDK_VK_Processor.h"
+#include "core/tools/KivoSDK_Tool.h"
+
+using kivo::CommiterPtr;
+using kivo::OptText;
+using Processor = KivoSDK_VK_Processor;
+
+KIVO_REGISTER_CLASS(KivoSDK_VK_Msg_vk_userInfo)
+KIVO_REGISTER_CLASS(KivoSDK_VK_Msg_vk_share)
+
+namespace {
+
+Processor::SucBlock answer(const CommiterPtr& commiter) {
+    return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
+}
+
+Processor::FailBlock failure(const CommiterPtr& commiter) {
+    return [commiter](int code, const OptText& text) { commiter->commitFail(code, text); };
+}
+
+}  // namespace
+
+void KivoSDK_VK_Msg_vk_userInfo::p_dealMsgWithSubOrder(const OptText&, const OptText&,
+                                                       const CommiterPtr& commiter) {
+    Processor::ShareInstance().getVKUserInfo(answer(commiter), failure(commiter));
+}
+
+void KivoSDK_VK_Msg_vk_share::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
+                                                    const CommiterPtr& commiter) {
+    auto args = KivoSDK_Tool::getJsonWithStr(msg);
+    if (!args) {
+        commiter->commitFail(10101, std::string("参数格式有误"));
+        return;
+    }
+    if (KivoSDK_Tool::isEmpty(KivoSDK_Tool::getValueFromDicWithDic(*args, "text"))) {
+        commiter->commitFail(10102, std::string("分享文本参数为空"));
+        return;
+    }
+    Processor::shareToVKWithMsg(*args, answer(commiter), failure(commiter));
+}
