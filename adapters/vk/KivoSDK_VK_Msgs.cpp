@@ -1,4 +1,5 @@
 #include "adapters/vk/KivoSDK_VK_Msgs.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include "adapters/vk/KivoSDK_VK_Processor.h"
 #include "core/tools/KivoSDK_Tool.h"
@@ -29,13 +30,10 @@ void KivoSDK_VK_Msg_vk_userInfo::p_dealMsgWithSubOrder(const OptText&, const Opt
 
 void KivoSDK_VK_Msg_vk_share::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                     const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) {
-        commiter->commitFail(10101, std::string("参数格式有误"));
-        return;
-    }
+    auto args = kivo::argumentObject(msg, commiter);
+    if (!args) return;
     if (KivoSDK_Tool::isEmpty(KivoSDK_Tool::getValueFromDicWithDic(*args, "text"))) {
-        commiter->commitFail(10102, std::string("分享文本参数为空"));
+        commiter->commitFail(kivo::kResultMissingArg, std::string("分享文本参数为空"));
         return;
     }
     Processor::shareToVKWithMsg(*args, answer(commiter), failure(commiter));
