@@ -1,6 +1,6 @@
 #include "server/KivoSDK_Account_Msgs.h"
-#include "core/routing/KivoSDK_ResultCodes.h"
 
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "server/BackendRequest.h"
 #include "server/KivoSDK_AccountLogin_Tool.h"

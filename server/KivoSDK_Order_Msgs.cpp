@@ -1,11 +1,11 @@
 #include "server/KivoSDK_Order_Msgs.h"
-#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include <cctype>
 #include <charconv>
 
 #include "core/KivoSDK.h"
 #include "core/routing/KivoSDK_MsgCommiter_Base.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 

@@ -1,6 +1,4 @@
 #include "server/KivoSDK_PhpApi_HttpTool_Param.h"
-#include "platform/foundation/PercentEncoding.h"
-#include "platform/foundation/Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +10,8 @@
 #include "core/tools/KivoSDK_Tool_Encrypt.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/Utf8.h"
 #include "server/KivoSDK_Server_IP.h"
 #include "server/KivoSDK_Server_TimeStamp.h"
 

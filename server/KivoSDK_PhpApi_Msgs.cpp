@@ -1,6 +1,6 @@
 #include "server/KivoSDK_PhpApi_Msgs.h"
-#include "core/routing/KivoSDK_ResultCodes.h"
 
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "server/BackendRequest.h"
 #include "server/KivoSDK_PhpApi_Network_Monitor.h"

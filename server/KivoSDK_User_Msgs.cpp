@@ -1,7 +1,7 @@
 #include "server/KivoSDK_User_Msgs.h"
-#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include "core/KivoSDK_Mgr_UserInfo.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "platform/foundation/UserDefaults.h"

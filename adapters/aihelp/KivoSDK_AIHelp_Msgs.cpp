@@ -1,7 +1,7 @@
 #include "adapters/aihelp/KivoSDK_AIHelp_Msgs.h"
-#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include "adapters/aihelp/KivoSDK_AIHelp_Processor.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 using kivo::CommiterPtr;

@@ -1,8 +1,8 @@
 #include "adapters/apple/KivoSDK_AppleLogin_Msg_apple_userInfo.h"
-#include "platform/foundation/Utf8.h"
 
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_ViewTool.h"
+#include "platform/foundation/Utf8.h"
 
 using kivo::ASAuthorization;
 using kivo::ASAuthorizationController;

@@ -1,7 +1,7 @@
 #include "adapters/vk/KivoSDK_VK_Msgs.h"
-#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include "adapters/vk/KivoSDK_VK_Processor.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 using kivo::CommiterPtr;

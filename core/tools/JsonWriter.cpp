@@ -1,4 +1,5 @@
 #include "core/tools/JsonWriter.h"
+
 #include "platform/foundation/Utf8.h"
 
 #include <charconv>

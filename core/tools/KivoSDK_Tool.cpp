@@ -1,11 +1,11 @@
 #include "core/tools/KivoSDK_Tool.h"
-#include "platform/foundation/PercentEncoding.h"
 
 #include <mutex>
 
 #include "core/tools/JsonWriter.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 #include "server/trace/KivoSDK_Event_Msgs.h"
-#include "core/routing/KivoSDK_ResultCodes.h"
 
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/BoolValue.h"
 #include "server/BackendRequest.h"
 #include "server/trace/KivoSDK_Event_Msg_game_trace.h"

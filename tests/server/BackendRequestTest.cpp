@@ -1,9 +1,9 @@
 #include "server/BackendRequest.h"
-#include "core/routing/KivoSDK_ResultCodes.h"
 
 #include <gtest/gtest.h>
 
 #include "core/KivoNotifications.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/Recorders.h"
