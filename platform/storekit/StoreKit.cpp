@@ -339,6 +339,8 @@ void SimulatedStore::loadQueue() {
 }
 
 void SimulatedStore::saveQueue() {
+    // One save at a time, so that an older picture of the queue never lands after a newer one.
+    std::lock_guard saving(saveMutex_);
     Json saved;
     {
         std::lock_guard lock(mutex_);

@@ -346,6 +346,7 @@ private:
     std::vector<std::string> receiptEntries_;
     int64_t nextId_ = 1000000001;
     std::vector<Call> calls_;
+    std::mutex saveMutex_;  // held while the queue file is written; taken before mutex_
     Json approved_ = Json::array();
     bool deliveredLeftovers_ = false;
     std::string killPoint_;
