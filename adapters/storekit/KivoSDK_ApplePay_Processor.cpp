@@ -148,8 +148,8 @@ void KivoSDK_ApplePay_Processor::applePayWithOrderid(const OptText& orderId, con
             purchases_.clear();
             productRequests_.clear();
         } else if (type == kTypePurchase && !KivoSDK_Tool::isEmpty(orderId)) {
-            purchases_[*orderId] = Purchase{productId.value_or(""), std::move(purchaseSuc), std::move(purchaseFail),
-                                            std::nullopt, std::nullopt};
+            purchases_[*orderId] = Purchase{productId.value_or(""), std::move(purchaseSuc),
+                                            std::move(purchaseFail), std::nullopt, std::nullopt};
         }
     }
     checkLeak(SKPaymentQueue::defaultQueue());
@@ -171,7 +171,8 @@ void KivoSDK_ApplePay_Processor::checkLeak(SKPaymentQueue& queue) {
     applePayProcess(10328, "检测漏单成功,条数-->" + std::to_string(leftovers.size()));
 }
 
-void KivoSDK_ApplePay_Processor::archiveLeftover(SKPaymentQueue& queue, const std::shared_ptr<SKPaymentTransaction>& t) {
+void KivoSDK_ApplePay_Processor::archiveLeftover(SKPaymentQueue& queue,
+                                                 const std::shared_ptr<SKPaymentTransaction>& t) {
     if (!t) return;
     const auto queued = queue.transactions();
     if (std::find(queued.begin(), queued.end(), t) == queued.end()) return;  // finished already
@@ -181,7 +182,8 @@ void KivoSDK_ApplePay_Processor::archiveLeftover(SKPaymentQueue& queue, const st
     if (kept) queue.finishTransaction(t);
 }
 
-Model::Ptr KivoSDK_ApplePay_Processor::recordOf(const std::shared_ptr<SKPaymentTransaction>& t, int32_t type) {
+Model::Ptr KivoSDK_ApplePay_Processor::recordOf(const std::shared_ptr<SKPaymentTransaction>& t,
+                                                int32_t type) {
     const kivo::SKPayment payment = t->payment();
     auto record = std::make_shared<Model>();
     record->applePay_type = type;
@@ -260,8 +262,8 @@ void KivoSDK_ApplePay_Processor::productsRequest_didReceiveResponse(
     SKPaymentQueue::defaultQueue().addPayment(payment);
 }
 
-void KivoSDK_ApplePay_Processor::request_didFailWithError(const std::shared_ptr<kivo::SKProductsRequest>& request,
-                                                          const kivo::SKError& error) {
+void KivoSDK_ApplePay_Processor::request_didFailWithError(
+    const std::shared_ptr<kivo::SKProductsRequest>& request, const kivo::SKError& error) {
     std::string orderId;
     {
         std::lock_guard lock(mutex_);
@@ -349,8 +351,9 @@ void KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPayment
     });
     // Finished only once the purchase's callback has kept the order; otherwise the store
     // delivers the transaction again and the leftover rule takes it up.
-    const bool kept = purchase.onRecords ? purchase.onRecords({record->copyWithZone()})
-                                         : (Model::isArchived(record->order_id) || Model::saveOrderInfo(record));
+    const bool kept = purchase.onRecords
+                          ? purchase.onRecords({record->copyWithZone()})
+                          : (Model::isArchived(record->order_id) || Model::saveOrderInfo(record));
     if (!kept) return;
     SKPaymentQueue::defaultQueue().finishTransaction(t);
     processFor(type, record->productId, record->order_id, 10306,

@@ -2,9 +2,9 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,7 +77,8 @@ public:
     void dealAbnormalPayment(int code, const std::string& msg);
     void applePayProcess(int code, const std::string& msg);
 
-    static constexpr const char* kNoProductText = "【苹果支付-请求商品信息-出错】 无法获取产品信息，购买失败.";
+    static constexpr const char* kNoProductText =
+        "【苹果支付-请求商品信息-出错】 无法获取产品信息，购买失败.";
 
 private:
     KivoSDK_ApplePay_Processor() = default;

@@ -231,7 +231,8 @@ Json SimulatedStore::approvedPayments() {
     FileRead read = readFile(queueFilePath());
     if (read.status != FileRead::Status::Read) return Json::array();
     Json saved = Json::parse(read.contents, nullptr, false);
-    if (!saved.is_object() || !saved.contains("approved") || !saved["approved"].is_array()) return Json::array();
+    if (!saved.is_object() || !saved.contains("approved") || !saved["approved"].is_array())
+        return Json::array();
     return saved["approved"];
 }
 
@@ -261,9 +262,8 @@ Json savedTransaction(const SKPaymentTransaction& t) {
         if (auto id = original->transactionIdentifier()) out["original_id"] = *id;
     }
     if (auto error = t.error()) {
-        out["error"] = {{"domain", error->domain},
-                        {"code", error->code},
-                        {"description", error->localizedDescription}};
+        out["error"] = {
+            {"domain", error->domain}, {"code", error->code}, {"description", error->localizedDescription}};
     }
     return out;
 }
@@ -277,8 +277,10 @@ std::optional<std::string> optionalText(const Json& dict, const char* key) {
 std::shared_ptr<SKPaymentTransaction> loadedTransaction(const Json& saved) {
     const std::string product = optionalText(saved, "product_id").value_or("");
     int64_t quantity = 1;
-    if (auto it = saved.find("quantity"); it != saved.end() && it->is_number_integer()) quantity = it->get<int64_t>();
-    auto t = std::make_shared<SKPaymentTransaction>(SKPayment{product, optionalText(saved, "user"), quantity});
+    if (auto it = saved.find("quantity"); it != saved.end() && it->is_number_integer())
+        quantity = it->get<int64_t>();
+    auto t =
+        std::make_shared<SKPaymentTransaction>(SKPayment{product, optionalText(saved, "user"), quantity});
     int state = SKPaymentTransactionStatePurchasing;
     if (auto it = saved.find("state"); it != saved.end() && it->is_number_integer()) state = it->get<int>();
     if (state < SKPaymentTransactionStatePurchasing || state > SKPaymentTransactionStateDeferred)
@@ -295,7 +297,8 @@ std::shared_ptr<SKPaymentTransaction> loadedTransaction(const Json& saved) {
     if (auto it = saved.find("error"); it != saved.end() && it->is_object()) {
         SKError error;
         error.domain = optionalText(*it, "domain").value_or(SKError::kDomain);
-        if (auto c = it->find("code"); c != it->end() && c->is_number_integer()) error.code = c->get<int64_t>();
+        if (auto c = it->find("code"); c != it->end() && c->is_number_integer())
+            error.code = c->get<int64_t>();
         error.localizedDescription = optionalText(*it, "description").value_or("");
         t->setError(error);
     }
@@ -327,8 +330,8 @@ void SimulatedStore::loadQueue() {
     if (auto it = saved.find("subscriptions"); it != saved.end() && it->is_array()) {
         for (const Json& r : *it) {
             if (r.is_object())
-                purchasedSubscriptions_.push_back(
-                    {optionalText(r, "product_id").value_or(""), optionalText(r, "original_id").value_or("")});
+                purchasedSubscriptions_.push_back({optionalText(r, "product_id").value_or(""),
+                                                   optionalText(r, "original_id").value_or("")});
         }
     }
     if (auto it = saved.find("restored_ids"); it != saved.end() && it->is_object()) {
@@ -351,9 +354,12 @@ void SimulatedStore::saveQueue() {
             subscriptions.push_back({{"product_id", r.productId}, {"original_id", r.originalTransactionId}});
         Json restored = Json::object();
         for (const auto& [original, id] : restoredIds_) restored[original] = id;
-        saved = {{"next_id", nextId_},         {"queue", queue},
-                 {"receipt_entries", receiptEntries_}, {"subscriptions", subscriptions},
-                 {"restored_ids", restored},   {"approved", approved_}};
+        saved = {{"next_id", nextId_},
+                 {"queue", queue},
+                 {"receipt_entries", receiptEntries_},
+                 {"subscriptions", subscriptions},
+                 {"restored_ids", restored},
+                 {"approved", approved_}};
     }
     const std::string path = queueFilePath();
     makeFolders(std::filesystem::path(path).parent_path().string());
@@ -455,7 +461,8 @@ void SimulatedStore::addTransactionObserver(SKPaymentTransactionObserver* observ
     SKTransactionList leftovers, unsettled;
     {
         std::lock_guard lock(mutex_);
-        if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) return;
+        if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+            return;
         observers_.push_back(observer);
         // As the device's store does at launch: the first observer hears of every transaction an
         // earlier run left unfinished, and payments that were under way go through.
@@ -466,7 +473,8 @@ void SimulatedStore::addTransactionObserver(SKPaymentTransactionObserver* observ
     for (const auto& t : leftovers) {
         if (t->transactionState() == SKPaymentTransactionStatePurchasing) unsettled.push_back(t);
     }
-    std::erase_if(leftovers, [](const auto& t) { return t->transactionState() == SKPaymentTransactionStatePurchasing; });
+    std::erase_if(leftovers,
+                  [](const auto& t) { return t->transactionState() == SKPaymentTransactionStatePurchasing; });
     if (!leftovers.empty()) {
         deliver([observer, leftovers] {
             observer->paymentQueue_updatedTransactions(SKPaymentQueue::defaultQueue(), leftovers);

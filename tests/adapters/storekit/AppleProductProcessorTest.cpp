@@ -112,7 +112,8 @@ TEST_F(LocalizedProducts, AFailedStoreRequestIsAnswered) {
     auto waiting = request(Json::array({backend("gems60", "a")}));
     ASSERT_TRUE(store->failProductsRequest(kivo::SKError{kivo::SKError::kDomain, 0, "offline", {}, {}}));
     run();
-    expectFailure(waiting, R"(【本地化价格】苹果端请求失败。错误：Error Domain=SKErrorDomain Code=0 "offline")");
+    expectFailure(waiting,
+                  R"(【本地化价格】苹果端请求失败。错误：Error Domain=SKErrorDomain Code=0 "offline")");
 }
 
 }  // namespace

@@ -172,8 +172,9 @@ TEST_F(UnfinishedOrderCheck, AFailedVerificationDeletesOnlyOldOrdersTheBackendRe
     }
     auto old = events.withCode(10316);
     ASSERT_EQ(old.size(), 1u);
-    EXPECT_NE(old[0].text.find("【苹果支付-支付-成功-未验证】 订单信息：sku_id-> gems60,order_id->refused-older"),
-              std::string::npos);
+    EXPECT_NE(
+        old[0].text.find("【苹果支付-支付-成功-未验证】 订单信息：sku_id-> gems60,order_id->refused-older"),
+        std::string::npos);
 }
 
 }  // namespace

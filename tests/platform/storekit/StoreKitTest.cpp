@@ -193,8 +193,9 @@ TEST_F(StoreKitStandIn, KeepsUnfinishedTransactionsAcrossLaunches) {
     EXPECT_EQ(approved[0]["order_id"], "kept");
     EXPECT_EQ(approved[2]["order_id"], "under-way");
     EXPECT_EQ(approved[2]["product_id"], "vip");
-    EXPECT_EQ(std::filesystem::status(SimulatedStore::queueFilePath()).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(
+        std::filesystem::status(SimulatedStore::queueFilePath()).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(StoreKitStandInDeathTest, KillsItsProcessAtTheNamedPoint) {
@@ -229,7 +230,8 @@ TEST(StoreKitStandInDeathTest, KillsItsProcessAtTheNamedPoint) {
         std::vector<std::string> approved, queued;
         for (const Json& a : SimulatedStore::approvedPayments()) approved.push_back(a["order_id"]);
         EXPECT_EQ(approved, c.approved);
-        for (const auto& t : SimulatedStore().transactions()) queued.push_back(*t->payment().applicationUsername);
+        for (const auto& t : SimulatedStore().transactions())
+            queued.push_back(*t->payment().applicationUsername);
         EXPECT_EQ(queued, c.queued);
     }
 }
