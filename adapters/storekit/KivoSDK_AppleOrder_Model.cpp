@@ -1,11 +1,15 @@
 #include "adapters/storekit/KivoSDK_AppleOrder_Model.h"
 
+#include <openssl/evp.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include "core/KivoSDK.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Date.h"
 #include "core/tools/KivoSDK_Tool_File.h"
+#include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/security/KeyedArchive.h"
 
@@ -42,19 +46,54 @@ void event(int code, const std::string& text) {
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(code, text);
 }
 
-// The order id as one file name: a "/" or NUL would leave the folder or cut the name, so those
-// two are written as %2F and %00; every other id is used as it is.
+// The order id as one file name, one name per id: "%", "/" and NUL are written as %25, %2F and
+// %00 and every other id is used as it is (so plain ids keep their names). An id whose name would
+// be too long is named by its SHA-256 after "%sha256-", which no escaped id can begin with.
 std::string fileNameOf(const std::string& orderId) {
     std::string out;
     for (char c : orderId) {
-        if (c == '/')
+        if (c == '%')
+            out += "%25";
+        else if (c == '/')
             out += "%2F";
         else if (c == '\0')
             out += "%00";
         else
             out += c;
     }
-    return out;
+    constexpr size_t kMaxName = 255;
+    if (out.size() + std::strlen(Model::kFileMarker) <= kMaxName) return out;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(orderId.data(), orderId.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* kHex = "0123456789abcdef";
+    std::string name = "%sha256-";
+    for (unsigned int i = 0; i < length; ++i) {
+        name += kHex[digest[i] >> 4];
+        name += kHex[digest[i] & 0xF];
+    }
+    return name;
+}
+
+bool endsWith(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The record archived at path; nothing, with the reason, when it cannot be read or decoded.
+Model::Ptr readArchive(const std::string& path, std::string* reason) {
+    kivo::FileRead read = kivo::readFile(path);
+    if (read.status != kivo::FileRead::Status::Read) {
+        *reason = "数据源获取失败";
+        return nullptr;
+    }
+    std::string error;
+    auto root = kivo::NSKeyedUnarchiver::unarchivedObjectOfClasses(
+        {kivo::ArchivedClass::Dictionary, kivo::ArchivedClass::Text, kivo::ArchivedClass::Array,
+         kivo::ArchivedClass::Number},
+        std::vector<uint8_t>(read.contents.begin(), read.contents.end()), &error);
+    Model::Ptr record = root ? Model::initWithCoder(*root, &error) : nullptr;
+    if (!record) *reason = error.empty() ? std::string("(null)") : error;
+    return record;
 }
 
 }  // namespace
@@ -132,36 +171,53 @@ std::string KivoSDK_AppleOrder_Model::getAchiverFilePath(const OptText& orderId)
     return folder + "/" + fileNameOf(*orderId) + kFileMarker;
 }
 
-void KivoSDK_AppleOrder_Model::saveOrderInfo(const Ptr& record) {
+bool KivoSDK_AppleOrder_Model::saveOrderInfo(const Ptr& record) {
     const OptText orderId = record ? record->order_id : std::nullopt;
     const std::string path = getAchiverFilePath(orderId);
     if (path.empty()) {
         traceArchiverFail(std::string("路径匹配错误"), orderId);
-        return;
+        return false;
     }
     std::string error;
     auto data = kivo::NSKeyedArchiver::archivedDataWithRootObject(record->encodeWithCoder(), true, &error);
     if (!data) {
         traceArchiverFail("data为空，error:" + (error.empty() ? std::string("(null)") : error), orderId);
-        return;
+        return false;
     }
+    // An archive of the same order that cannot be read is kept aside, never written over.
+    if (std::filesystem::exists(path)) {
+        std::string reason;
+        if (!readArchive(path, &reason)) kivo::moveAsideDamaged(path, reason);
+    }
+    // Receipts are the player's: readable by the owner only.
     if (!kivo::writeFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))) {
+            path, std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), 0600)) {
         traceArchiverFail(std::string("写入失败"), orderId);
-        return;
+        return false;
     }
     event(10310, "【订单归档】orderId:" + kivo::orNull(orderId));
+    return true;
+}
+
+bool KivoSDK_AppleOrder_Model::isArchived(const OptText& orderId) {
+    if (KivoSDK_Tool::isEmpty(orderId)) return false;
+    const std::string folder = kivo::AppEnvironment::documentsPath() + "/" + kFolderName;
+    std::string reason;
+    return readArchive(folder + "/" + fileNameOf(*orderId) + kFileMarker, &reason) != nullptr;
 }
 
 void KivoSDK_AppleOrder_Model::delOrderInfo(const OptText& orderId) {
     const std::string path = getAchiverFilePath(orderId);
     if (path.empty()) return;
-    const bool removed = KivoSDK_Tool_File::removeFile(path);
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path, ec);
+    const bool removed = existed && kivo::removeFileDurably(path);
     event(removed ? 10314 : 10315, "【订单删档】order_id：->" + kivo::orNull(orderId));
 }
 
 std::optional<std::vector<Model::Ptr>> KivoSDK_AppleOrder_Model::checkLeakFromArchiverFile() {
     const std::string folder = KivoSDK_Tool_File::createFolderWithFolderName(std::string(kFolderName));
+    kivo::removeAtomicWriteLeftovers(folder);
     std::vector<std::string> names;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
@@ -174,20 +230,13 @@ std::optional<std::vector<Model::Ptr>> KivoSDK_AppleOrder_Model::checkLeakFromAr
     }
     std::vector<Ptr> records;
     for (const std::string& name : names) {
-        if (name.find(kFileMarker) == std::string::npos) continue;
-        auto bytes = kivo::readWholeFile(folder + "/" + name);
-        if (!bytes) {
-            traceUnArchiverFail(std::string("数据源获取失败"), name);
-            continue;
-        }
-        std::string error;
-        auto root = kivo::NSKeyedUnarchiver::unarchivedObjectOfClasses(
-            {kivo::ArchivedClass::Dictionary, kivo::ArchivedClass::Text, kivo::ArchivedClass::Array,
-             kivo::ArchivedClass::Number},
-            std::vector<uint8_t>(bytes->begin(), bytes->end()), &error);
-        Ptr record = root ? initWithCoder(*root, &error) : nullptr;
+        // By the name's end, so that files moved aside ("….achiver.damaged-…") stay aside.
+        if (!endsWith(name, kFileMarker)) continue;
+        std::string reason;
+        Ptr record = readArchive(folder + "/" + name, &reason);
         if (!record) {
-            traceUnArchiverFail(error.empty() ? std::string("(null)") : error, name);
+            traceUnArchiverFail(reason, name);
+            kivo::moveAsideDamaged(folder + "/" + name, reason);
             continue;
         }
         records.push_back(std::move(record));

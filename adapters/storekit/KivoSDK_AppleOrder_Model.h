@@ -10,7 +10,8 @@
 #include "platform/foundation/Json.h"
 
 // The record of one store order, and the order archive: one file per purchased order whose
-// receipt the backend has not confirmed yet, in "<Documents>/Kivo_AppleOrder/<order id>.achiver".
+// receipt the backend has not confirmed yet, in "<Documents>/Kivo_AppleOrder/<order id>.achiver"
+// (the id escaped so that every id has a name of its own).
 class KivoSDK_AppleOrder_Model {
 public:
     using Ptr = std::shared_ptr<KivoSDK_AppleOrder_Model>;
@@ -45,10 +46,14 @@ public:
     // "" for an empty order id (after event 10320); otherwise the archive's path, its folder
     // created first.
     static std::string getAchiverFilePath(const kivo::OptText& orderId);
-    static void saveOrderInfo(const Ptr& record);
+    // True once the record's archive is on disk.
+    static bool saveOrderInfo(const Ptr& record);
+    // True when the order's archive exists and can be read.
+    static bool isArchived(const kivo::OptText& orderId);
     static void delOrderInfo(const kivo::OptText& orderId);
     // Every archive that can be read, in the order the folder lists them; nothing when the
-    // folder cannot be listed.
+    // folder cannot be listed. A killed writer's leftovers are removed first; an archive that
+    // cannot be read is moved aside.
     static std::optional<std::vector<Ptr>> checkLeakFromArchiverFile();
     static void traceArchiverFail(const kivo::OptText& reason, const kivo::OptText& orderId);
     static void traceUnArchiverFail(const kivo::OptText& reason, const kivo::OptText& fileName);

@@ -17,6 +17,17 @@ std::string unverifiedText(const KivoSDK_AppleOrder_Model& r) {
            kivo::orNull(r.order_id) + ",timestamp->" + kivo::orNull(r.timestamp);
 }
 
+// Decimal digits, blanks around them allowed: a time stamp or a backend code that can be read.
+bool isWholeNumber(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    const size_t last = text.find_last_not_of(" \t");
+    for (size_t i = first; i <= last; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 KivoSDK_ApplePay_Check_UnFinishOrder& KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance() {
@@ -70,11 +81,22 @@ void KivoSDK_ApplePay_Check_UnFinishOrder::verifySucCallback(const OptText& orde
     startVerity();
 }
 
-void KivoSDK_ApplePay_Check_UnFinishOrder::verityFailCallbackWithErrCode(int) {
+bool KivoSDK_ApplePay_Check_UnFinishOrder::backendRefused(int code, const OptText& failMsg) {
+    if (code != kBackendRefused) return false;
+    auto status = KivoSDK_Tool::getJsonWithStr(failMsg);
+    const OptText backendCode = status ? kivo::scalarText(*status, "code") : std::nullopt;
+    if (!backendCode || !isWholeNumber(*backendCode)) return false;
+    return kivo::longLongValue(*backendCode) != kSignTimeOut;
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder::verityFailCallbackWithErrCode(int code, const OptText& failMsg) {
     KivoSDK_AppleOrder_Model::Ptr current = o_curVerityOrder();
-    if (current) {
+    // A paid order goes only when the backend itself refused it and it is old: an offline player,
+    // an unreachable route or a clock out of step keeps it for the next launch.
+    if (current && backendRefused(code, failMsg) && current->timestamp &&
+        isWholeNumber(*current->timestamp)) {
         const int64_t now = kivo::longLongValue(KivoSDK_Tool_Date::gs_getCurrentTimeBySecond());
-        const int64_t created = kivo::longLongValue(current->timestamp.value_or(""));
+        const int64_t created = kivo::longLongValue(*current->timestamp);
         if (now - created > kMaxAgeSeconds) {
             KivoSDK_AppleOrder_Model::delOrderInfo(current->order_id);
             KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10316, unverifiedText(*current));
@@ -102,6 +124,6 @@ void KivoSDK_ApplePay_Check_UnFinishOrder_MsgCommiter::commitCallbackMsg(const O
 }
 
 void KivoSDK_ApplePay_Check_UnFinishOrder_MsgCommiter::commitFail(int code, const OptText& failMsg) {
-    KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().verityFailCallbackWithErrCode(code);
+    KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().verityFailCallbackWithErrCode(code, failMsg);
     KivoSDK_MsgCommiter_Base::commitFail(code, failMsg);
 }

@@ -9,7 +9,7 @@
 
 // The recovery of unverified orders at launch: 8 s after launch the archived orders go, one at a
 // time, to the backend's receipt verification (orderVerify/apple); an archive is deleted once it is
-// verified, or after a failed verification when it is older than seven days.
+// verified, or when the backend refused it and it is older than seven days.
 class KivoSDK_ApplePay_Check_UnFinishOrder {
 public:
     static KivoSDK_ApplePay_Check_UnFinishOrder& shareInstance();
@@ -18,7 +18,11 @@ public:
     void startVerity();
     static void autoReceiptLeakVerify(const KivoSDK_AppleOrder_Model::Ptr& record);
     void verifySucCallback(const kivo::OptText& orderId);
-    void verityFailCallbackWithErrCode(int code);
+    // failMsg is the failure's text; a refusal by the backend carries its status JSON {"code", ...}.
+    void verityFailCallbackWithErrCode(int code, const kivo::OptText& failMsg = std::nullopt);
+    // True when the backend answered and refused the order (30301 with a backend code other
+    // than the signature time-out); false for transport and routing failures.
+    static bool backendRefused(int code, const kivo::OptText& failMsg);
 
     std::optional<std::vector<KivoSDK_AppleOrder_Model::Ptr>> o_unFinishOrders() const;
     KivoSDK_AppleOrder_Model::Ptr o_curVerityOrder() const;
@@ -26,6 +30,8 @@ public:
     static constexpr double kStartDelay = 8.0;
     static constexpr int64_t kMaxAgeSeconds = 604800;
     static constexpr int64_t kCallbackId = 999;
+    static constexpr int kBackendRefused = 30301;
+    static constexpr int64_t kSignTimeOut = 10022;
 
 private:
     KivoSDK_ApplePay_Check_UnFinishOrder() = default;

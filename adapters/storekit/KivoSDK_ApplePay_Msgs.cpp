@@ -75,21 +75,24 @@ void purchase(const PurchaseKind& kind, const OptText& msg, const CommiterPtr& c
     Processor::shareInstance().applePayWithOrderid(
         orderId->get<std::string>(), productId->get<std::string>(), Processor::kTypePurchase,
         [kind, commiter, orderId, extension](const std::vector<Model::Ptr>& orders) {
+            // Without an order or a receipt nothing can be verified: the transaction stays in the
+            // store's queue and is taken up again.
             if (orders.empty()) {
                 commiter->commitFail(kPayFail, std::string(kind.noOrderText));
-                return;
+                return false;
             }
             const Model::Ptr& first = orders.front();
             if (!first || KivoSDK_Tool::isEmpty(first->receiptData)) {
                 commiter->commitFail(kPayFail, std::string(kind.noReceiptText));
-                return;
+                return false;
             }
             Json answer =
                 KivoSDK_ApplePay_Msg_applePay_inAppPurchases::getTransactionInfo(first, orderId, extension);
-            // The archive is on disk before the answer leaves, and the store transaction is
-            // finished only after this returns.
-            if (kind.archives) Model::saveOrderInfo(first);
+            // The archive is on disk before the answer leaves; the store transaction is finished
+            // after this returns, and only when the archive was written.
+            const bool kept = !kind.archives || Model::saveOrderInfo(first);
             commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(answer));
+            return kept;
         },
         [commiter](int code, const OptText& text) { commiter->commitFail(code, text); });
 }
@@ -106,9 +109,13 @@ void localProducts(const OptText& msg, const CommiterPtr& commiter) {
 }
 
 // Restores; the processor first finishes every transaction still queued.
-void restore(Processor::TransactionsBlock onRecords, const CommiterPtr& commiter) {
+void restore(std::function<void(const std::vector<Model::Ptr>&)> onRecords, const CommiterPtr& commiter) {
     Processor::shareInstance().applePayWithOrderid(
-        std::string(), std::string(), Processor::kTypeRestore, std::move(onRecords),
+        std::string(), std::string(), Processor::kTypeRestore,
+        [onRecords = std::move(onRecords)](const std::vector<Model::Ptr>& records) {
+            onRecords(records);
+            return true;
+        },
         [commiter](int code, const OptText& text) { commiter->commitFail(code, text); });
 }
 

@@ -1,5 +1,8 @@
 #include "adapters/storekit/KivoSDK_ApplePay_Processor.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Encrypt.h"
 #include "platform/foundation/AtomicFile.h"
@@ -80,10 +83,15 @@ Model::Ptr KivoSDK_ApplePay_Processor::o_appleOrderInfo() {
 // --- reports ---
 
 void KivoSDK_ApplePay_Processor::applePayProcess(int code, const std::string& msg) {
-    const std::string text = withRecord([&](Model& r) {
-        return "业务类型：" + std::to_string(r.applePay_type) + ",商品Id：" + kivo::orNull(r.productId) +
-               " 订单号：" + kivo::orNull(r.order_id) + ", 进度信息：" + msg;
-    });
+    auto [type, productId, orderId] =
+        withRecord([](Model& r) { return std::make_tuple(r.applePay_type, r.productId, r.order_id); });
+    processFor(type, productId, orderId, code, msg);
+}
+
+void KivoSDK_ApplePay_Processor::processFor(int32_t type, const OptText& productId, const OptText& orderId,
+                                            int code, const std::string& msg) {
+    const std::string text = "业务类型：" + std::to_string(type) + ",商品Id：" + kivo::orNull(productId) +
+                             " 订单号：" + kivo::orNull(orderId) + ", 进度信息：" + msg;
     if (auto block = o_purchaseProcessBlock()) block(code, text);
 }
 
@@ -92,13 +100,37 @@ void KivoSDK_ApplePay_Processor::dealAbnormalPayment(int code, const std::string
     if (auto block = o_purchaseFailBlock()) block(code, msg);
 }
 
+void KivoSDK_ApplePay_Processor::failPurchase(const std::string& orderId, const FailBlock& onFail, int code,
+                                              const std::string& msg) {
+    withRecord([&](Model& r) {
+        if (r.order_id == orderId) r.msg = msg;
+    });
+    if (onFail) onFail(code, msg);
+}
+
+std::optional<KivoSDK_ApplePay_Processor::Purchase> KivoSDK_ApplePay_Processor::purchaseFor(
+    const OptText& orderId) const {
+    if (!orderId) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    auto it = purchases_.find(*orderId);
+    if (it == purchases_.end()) return std::nullopt;
+    return it->second;
+}
+
 // --- operations ---
 
 void KivoSDK_ApplePay_Processor::applePayAddTransactionObserver(bool add) {
-    if (add)
-        SKPaymentQueue::defaultQueue().addTransactionObserver(this);
-    else
-        SKPaymentQueue::defaultQueue().removeTransactionObserver(this);
+    auto& queue = SKPaymentQueue::defaultQueue();
+    if (!add) {
+        queue.removeTransactionObserver(this);
+        return;
+    }
+    queue.addTransactionObserver(this);
+    // Paid transactions an earlier run left unfinished: archived now, so that the launch's
+    // recovery verifies them.
+    for (const auto& t : queue.transactions()) {
+        if (t && t->transactionState() == kivo::SKPaymentTransactionStatePurchased) archiveLeftover(queue, t);
+    }
 }
 
 void KivoSDK_ApplePay_Processor::applePayWithOrderid(const OptText& orderId, const OptText& productId,
@@ -110,8 +142,15 @@ void KivoSDK_ApplePay_Processor::applePayWithOrderid(const OptText& orderId, con
         record_->applePay_type = type;
         record_->order_id = orderId;
         record_->productId = productId;
-        transactionsBlock_ = std::move(purchaseSuc);
-        failBlock_ = std::move(purchaseFail);
+        transactionsBlock_ = purchaseSuc;
+        failBlock_ = purchaseFail;
+        if (type == kTypeRestore) {
+            purchases_.clear();
+            productRequests_.clear();
+        } else if (type == kTypePurchase && !KivoSDK_Tool::isEmpty(orderId)) {
+            purchases_[*orderId] = Purchase{productId.value_or(""), std::move(purchaseSuc),
+                                            std::move(purchaseFail), std::nullopt, std::nullopt};
+        }
     }
     checkLeak(SKPaymentQueue::defaultQueue());
     if (type == kTypeRestore)
@@ -123,8 +162,40 @@ void KivoSDK_ApplePay_Processor::applePayWithOrderid(const OptText& orderId, con
 void KivoSDK_ApplePay_Processor::checkLeak(SKPaymentQueue& queue) {
     const auto leftovers = queue.transactions();
     if (leftovers.empty()) return;
-    for (const auto& t : leftovers) queue.finishTransaction(t);
+    for (const auto& t : leftovers) {
+        if (t && t->transactionState() == kivo::SKPaymentTransactionStatePurchased)
+            archiveLeftover(queue, t);
+        else
+            queue.finishTransaction(t);
+    }
     applePayProcess(10328, "检测漏单成功,条数-->" + std::to_string(leftovers.size()));
+}
+
+void KivoSDK_ApplePay_Processor::archiveLeftover(SKPaymentQueue& queue,
+                                                 const std::shared_ptr<SKPaymentTransaction>& t) {
+    if (!t) return;
+    const auto queued = queue.transactions();
+    if (std::find(queued.begin(), queued.end(), t) == queued.end()) return;  // finished already
+    Model::Ptr record = recordOf(t, kTypePurchase);
+    const bool kept = Model::isArchived(record->order_id) ||
+                      (!KivoSDK_Tool::isEmpty(record->receiptData) && Model::saveOrderInfo(record));
+    if (kept) queue.finishTransaction(t);
+}
+
+Model::Ptr KivoSDK_ApplePay_Processor::recordOf(const std::shared_ptr<SKPaymentTransaction>& t,
+                                                int32_t type) {
+    const kivo::SKPayment payment = t->payment();
+    auto record = std::make_shared<Model>();
+    record->applePay_type = type;
+    record->productId = payment.productIdentifier;
+    record->order_id = payment.applicationUsername;
+    record->transactionId = t->transactionIdentifier();
+    if (auto purchase = purchaseFor(payment.applicationUsername)) {
+        record->payment = purchase->payment;
+        record->payment_code = purchase->payment_code;
+    }
+    record->receiptData = getReceiptData(t);
+    return record;
 }
 
 void KivoSDK_ApplePay_Processor::applePay() {
@@ -144,49 +215,92 @@ void KivoSDK_ApplePay_Processor::applePay() {
     applePayProcess(10301, "【苹果支付-开始请求商品信息】");
     auto request = kivo::SKProductsRequest::initWithProductIdentifiers({*productId});
     request->setDelegate(this);
+    {
+        std::lock_guard lock(mutex_);
+        productRequests_[request] = *orderId;
+    }
     request->start();
 }
 
 void KivoSDK_ApplePay_Processor::productsRequest_didReceiveResponse(
-    const std::shared_ptr<kivo::SKProductsRequest>&, const kivo::SKProductsResponse& response) {
+    const std::shared_ptr<kivo::SKProductsRequest>& request, const kivo::SKProductsResponse& response) {
+    std::string orderId;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = productRequests_.find(request);
+        if (it == productRequests_.end()) return;  // its purchase was taken over
+        orderId = it->second;
+        productRequests_.erase(it);
+    }
+    auto purchase = purchaseFor(orderId);
+    if (!purchase) return;
     if (response.products.empty()) {
-        const std::string text = "【苹果支付-请求商品信息-出错】 无法获取产品信息，购买失败.";
-        dealAbnormalPayment(50102, text);
-        applePayProcess(10302, text);
+        failPurchase(orderId, purchase->onFail, 50102, kNoProductText);
+        processFor(kTypePurchase, purchase->productId, orderId, 10302, kNoProductText);
         return;
     }
     const kivo::SKProduct& product = response.products.front();
-    applePayProcess(10303, "【苹果支付-商品信息-成功】price-->" + product.price + "\n productIdentifier-->" +
-                               product.productIdentifier);
+    processFor(kTypePurchase, purchase->productId, orderId, 10303,
+               "【苹果支付-商品信息-成功】price-->" + product.price + "\n productIdentifier-->" +
+                   product.productIdentifier);
     const std::string& locale = product.priceLocale.localeIdentifier();
     const size_t eq = locale.rfind('=');
-    const OptText orderId = withRecord([&](Model& r) {
-        if (eq != std::string::npos) r.payment_code = locale.substr(eq + 1);
-        r.payment = product.price;
-        return r.order_id;
-    });
+    const OptText code = eq != std::string::npos ? OptText(locale.substr(eq + 1)) : std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = purchases_.find(orderId); it != purchases_.end()) {
+            it->second.payment = product.price;
+            it->second.payment_code = code;
+        }
+        if (record_ && record_->order_id == orderId) {
+            record_->payment = product.price;
+            if (code) record_->payment_code = code;
+        }
+    }
     kivo::SKPayment payment = kivo::SKPayment::paymentWithProduct(product);
     payment.setApplicationUsername(orderId);
     SKPaymentQueue::defaultQueue().addPayment(payment);
 }
 
+void KivoSDK_ApplePay_Processor::request_didFailWithError(
+    const std::shared_ptr<kivo::SKProductsRequest>& request, const kivo::SKError& error) {
+    std::string orderId;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = productRequests_.find(request);
+        if (it == productRequests_.end()) return;
+        orderId = it->second;
+        productRequests_.erase(it);
+    }
+    auto purchase = purchaseFor(orderId);
+    if (!purchase) return;
+    const std::string text = std::string(kNoProductText) + " " + error.description();
+    failPurchase(orderId, purchase->onFail, 50102, text);
+    processFor(kTypePurchase, purchase->productId, orderId, 10302, text);
+}
+
 void KivoSDK_ApplePay_Processor::paymentQueue_updatedTransactions(
     SKPaymentQueue&, const kivo::SKTransactionList& transactions) {
-    // Only a running purchase takes updates; the rest wait in the queue for the leftover check.
-    if (recordType() != kTypePurchase) return;
     for (const auto& t : transactions) dealSKPaymentTransactionState(t);
 }
 
 void KivoSDK_ApplePay_Processor::dealSKPaymentTransactionState(
     const std::shared_ptr<SKPaymentTransaction>& t) {
     if (!t) return;
+    const OptText orderId = t->payment().applicationUsername;
+    const auto purchase = purchaseFor(orderId);
     switch (t->transactionState()) {
         case kivo::SKPaymentTransactionStatePurchasing:
             break;
         case kivo::SKPaymentTransactionStatePurchased:
-            dealTransaction(t, "支付完成");
+            if (purchase)
+                dealTransaction(t, "支付完成", *purchase, kTypePurchase);
+            else
+                archiveLeftover(SKPaymentQueue::defaultQueue(), t);
             break;
         case kivo::SKPaymentTransactionStateFailed: {
+            // Another purchase's failure, or one nobody waits for: the leftover check finishes it.
+            if (!purchase) break;
             SKPaymentQueue::defaultQueue().finishTransaction(t);
             const kivo::SKError error = t->error().value_or(kivo::SKError{});
             Json info = {{"code", kivo::decimal(error.code)},
@@ -195,33 +309,55 @@ void KivoSDK_ApplePay_Processor::dealSKPaymentTransactionState(
                          {"localizedRecoverySuggestion", error.localizedRecoverySuggestion.value_or("")}};
             const std::string text = "【苹果支付-支付-失败】 " + KivoSDK_Tool::getJsonStrWithDic(info);
             const bool cancelled = error.code == kivo::SKError::PaymentCancelled;
-            applePayProcess(cancelled ? 10304 : 10305, text);
-            dealAbnormalPayment(cancelled ? 50106 : 50103, text);
+            processFor(kTypePurchase, purchase->productId, orderId, cancelled ? 10304 : 10305, text);
+            failPurchase(*orderId, purchase->onFail, cancelled ? 50106 : 50103, text);
             break;
         }
         case kivo::SKPaymentTransactionStateRestored:
-            withRecord([](Model& r) { r.applePay_type = kTypeRestore; });
-            dealTransaction(t, "恢复购买");
+            if (!purchase) break;
+            {
+                // Later updates of the same purchase are then ignored.
+                std::lock_guard lock(mutex_);
+                purchases_.erase(*orderId);
+                if (record_ && record_->order_id == orderId) record_->applePay_type = kTypeRestore;
+            }
+            dealTransaction(t, "恢复购买", *purchase, kTypeRestore);
             break;
         case kivo::SKPaymentTransactionStateDeferred:
-            dealAbnormalPayment(50104, "等待状态");
+            if (purchase) failPurchase(*orderId, purchase->onFail, 50104, "等待状态");
             break;
     }
 }
 
 void KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPaymentTransaction>& t,
                                                  const std::string& msg) {
-    const std::string receipt = getReceiptData(t);
-    const OptText transactionId = t->transactionIdentifier();
-    Model::Ptr copy = withRecord([&](Model& r) {
+    if (!t) return;
+    if (auto purchase = purchaseFor(t->payment().applicationUsername))
+        dealTransaction(t, msg, *purchase, kTypePurchase);
+    else
+        archiveLeftover(SKPaymentQueue::defaultQueue(), t);
+}
+
+void KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPaymentTransaction>& t,
+                                                 const std::string& msg, const Purchase& purchase,
+                                                 int32_t type) {
+    Model::Ptr record = recordOf(t, type);
+    record->msg = msg;
+    withRecord([&](Model& r) {
+        if (r.order_id != record->order_id) return;
         r.msg = msg;
-        r.receiptData = receipt;
-        r.transactionId = transactionId;
-        return r.copyWithZone();
+        r.receiptData = record->receiptData;
+        r.transactionId = record->transactionId;
     });
-    if (auto block = o_transactionsBlock()) block({copy});
+    // Finished only once the purchase's callback has kept the order; otherwise the store
+    // delivers the transaction again and the leftover rule takes it up.
+    const bool kept = purchase.onRecords
+                          ? purchase.onRecords({record->copyWithZone()})
+                          : (Model::isArchived(record->order_id) || Model::saveOrderInfo(record));
+    if (!kept) return;
     SKPaymentQueue::defaultQueue().finishTransaction(t);
-    applePayProcess(10306, "【苹果支付-支付-成功】,tranId:" + kivo::orNull(transactionId));
+    processFor(type, record->productId, record->order_id, 10306,
+               "【苹果支付-支付-成功】,tranId:" + kivo::orNull(record->transactionId));
 }
 
 std::string KivoSDK_ApplePay_Processor::getReceiptData(const std::shared_ptr<SKPaymentTransaction>& t) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +13,18 @@
 
 // The one object that talks to the store's payment queue: buys one product for one backend
 // order, restores completed transactions, finishes transactions, reads the receipt and reports
-// every step through the progress callback. One operation at a time: a new one replaces the
-// record and both callbacks. Runs on its caller's thread and on the store's callback threads.
+// every step through the progress callback. Each purchase keeps its own callbacks under its order
+// id, and a transaction is answered to the purchase whose order id it carries; a restore takes
+// over and drops the purchases still waiting. A paid transaction is finished only once its order
+// is safe: archived, or taken by a callback that says so. Runs on its caller's thread and on the
+// store's callback threads.
 class KivoSDK_ApplePay_Processor : public kivo::SKPaymentTransactionObserver,
                                    public kivo::SKProductsRequestDelegate {
 public:
     using ProcessBlock = std::function<void(int code, const kivo::OptText& msg)>;
-    using TransactionsBlock = std::function<void(const std::vector<KivoSDK_AppleOrder_Model::Ptr>& orders)>;
+    // Returns true when the transaction may be finished (its order is kept or needs no keeping);
+    // false leaves it in the store's queue, to be delivered again.
+    using TransactionsBlock = std::function<bool(const std::vector<KivoSDK_AppleOrder_Model::Ptr>& orders)>;
     using FailBlock = std::function<void(int code, const kivo::OptText& failMsg)>;
 
     // Operation types of the record.
@@ -44,6 +51,8 @@ public:
     // The store's callbacks.
     void productsRequest_didReceiveResponse(const std::shared_ptr<kivo::SKProductsRequest>& request,
                                             const kivo::SKProductsResponse& response) override;
+    void request_didFailWithError(const std::shared_ptr<kivo::SKProductsRequest>& request,
+                                  const kivo::SKError& error) override;
     void paymentQueue_updatedTransactions(kivo::SKPaymentQueue& queue,
                                           const kivo::SKTransactionList& transactions) override;
     void paymentQueue_removedTransactions(kivo::SKPaymentQueue& queue,
@@ -53,7 +62,11 @@ public:
                                                                   const kivo::SKError& error) override;
 
     // Steps.
+    // Finishes every queued transaction; a paid one only once its order is archived.
     void checkLeak(kivo::SKPaymentQueue& queue);
+    // A paid transaction no purchase waits for: archives its order (unless an archive holds it),
+    // then finishes it. Left in the queue when the archive cannot be written.
+    void archiveLeftover(kivo::SKPaymentQueue& queue, const std::shared_ptr<kivo::SKPaymentTransaction>& t);
     void applePay();
     void restorePurchases();
     void dealSKPaymentTransactionState(const std::shared_ptr<kivo::SKPaymentTransaction>& transaction);
@@ -64,8 +77,30 @@ public:
     void dealAbnormalPayment(int code, const std::string& msg);
     void applePayProcess(int code, const std::string& msg);
 
+    static constexpr const char* kNoProductText =
+        "【苹果支付-请求商品信息-出错】 无法获取产品信息，购买失败.";
+
 private:
     KivoSDK_ApplePay_Processor() = default;
+
+    // A purchase waiting for its transaction, under its order id.
+    struct Purchase {
+        std::string productId;
+        TransactionsBlock onRecords;
+        FailBlock onFail;
+        kivo::OptText payment;
+        kivo::OptText payment_code;
+    };
+    std::optional<Purchase> purchaseFor(const kivo::OptText& orderId) const;
+    // The record of one transaction, made from the transaction itself (and its purchase's price).
+    KivoSDK_AppleOrder_Model::Ptr recordOf(const std::shared_ptr<kivo::SKPaymentTransaction>& t,
+                                           int32_t type);
+    void dealTransaction(const std::shared_ptr<kivo::SKPaymentTransaction>& transaction,
+                         const std::string& msg, const Purchase& purchase, int32_t type);
+    void failPurchase(const std::string& orderId, const FailBlock& onFail, int code, const std::string& msg);
+    // The progress report for one order rather than the running operation.
+    void processFor(int32_t type, const kivo::OptText& productId, const kivo::OptText& orderId, int code,
+                    const std::string& msg);
 
     // Runs fn on the record (created when missing) under the lock; fn must not call out.
     template <class Fn>
@@ -77,4 +112,6 @@ private:
     TransactionsBlock transactionsBlock_;
     FailBlock failBlock_;
     KivoSDK_AppleOrder_Model::Ptr record_;
+    std::map<std::string, Purchase> purchases_;
+    std::map<std::shared_ptr<kivo::SKProductsRequest>, std::string> productRequests_;  // -> order id
 };

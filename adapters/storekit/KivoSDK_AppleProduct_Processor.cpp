@@ -131,6 +131,11 @@ void KivoSDK_AppleProduct_Processor::conversionSuc(const Json& list) {
         commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(Json{{"product", list}}));
 }
 
+void KivoSDK_AppleProduct_Processor::request_didFailWithError(const std::shared_ptr<kivo::SKProductsRequest>&,
+                                                              const kivo::SKError& error) {
+    conversionFail("【本地化价格】苹果端请求失败。错误：" + error.description());
+}
+
 void KivoSDK_AppleProduct_Processor::conversionFail(const std::string& reason) {
     if (auto commiter = takeCommiter())
         commiter->commitFail(kFailCode, "【本地化价格】商品本地化失败 ->" + reason);

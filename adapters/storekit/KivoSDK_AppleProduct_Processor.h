@@ -20,6 +20,9 @@ public:
 
     void productsRequest_didReceiveResponse(const std::shared_ptr<kivo::SKProductsRequest>& request,
                                             const kivo::SKProductsResponse& response) override;
+    // A failed request is answered like an empty one, with the store's error as the reason.
+    void request_didFailWithError(const std::shared_ptr<kivo::SKProductsRequest>& request,
+                                  const kivo::SKError& error) override;
 
     kivo::Json resetLocalProduct(const std::vector<kivo::SKProduct>& products);
     // The price in the currency style of the product's price locale; "" when it cannot be written.

@@ -5,7 +5,11 @@
 #include <unicode/ucurr.h>
 #include <unicode/unistr.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/dispatch/Clock.h"
@@ -210,6 +214,157 @@ SimulatedStore::PaymentOutcome SimulatedStore::PaymentOutcome::failed(int64_t co
 
 SimulatedStore::SimulatedStore() : deliverer_(onMainQueue()) {
     loadBundleCatalogue();
+    if (const char* kill = std::getenv("KIVO_SIMULATED_STORE_KILL"); kill && *kill) {
+        std::string spec = kill;
+        const size_t colon = spec.find(':');
+        killPoint_ = spec.substr(0, colon);
+        killAfter_ = colon == std::string::npos ? 1 : std::max(1, std::atoi(spec.c_str() + colon + 1));
+    }
+    loadQueue();
+}
+
+std::string SimulatedStore::queueFilePath() {
+    return AppEnvironment::homePath() + "/StoreKit/PaymentQueue.json";
+}
+
+Json SimulatedStore::approvedPayments() {
+    FileRead read = readFile(queueFilePath());
+    if (read.status != FileRead::Status::Read) return Json::array();
+    Json saved = Json::parse(read.contents, nullptr, false);
+    if (!saved.is_object() || !saved.contains("approved") || !saved["approved"].is_array())
+        return Json::array();
+    return saved["approved"];
+}
+
+void SimulatedStore::killPoint(const char* point) {
+    if (killPoint_.empty() || killPoint_ != point) return;
+    int reached;
+    {
+        std::lock_guard lock(mutex_);
+        reached = ++pointsReached_[point];
+    }
+    if (reached != killAfter_) return;
+    Console::log(std::string("SimulatedStore: killed at \"") + point + "\"");
+    ::kill(::getpid(), SIGKILL);
+}
+
+namespace {
+
+Json savedTransaction(const SKPaymentTransaction& t) {
+    const SKPayment payment = t.payment();
+    Json out = {{"product_id", payment.productIdentifier},
+                {"quantity", payment.quantity},
+                {"state", static_cast<int>(t.transactionState())}};
+    if (payment.applicationUsername) out["user"] = *payment.applicationUsername;
+    if (auto id = t.transactionIdentifier()) out["id"] = *id;
+    if (auto receipt = t.transactionReceipt()) out["receipt"] = *receipt;
+    if (auto original = t.originalTransaction()) {
+        if (auto id = original->transactionIdentifier()) out["original_id"] = *id;
+    }
+    if (auto error = t.error()) {
+        out["error"] = {
+            {"domain", error->domain}, {"code", error->code}, {"description", error->localizedDescription}};
+    }
+    return out;
+}
+
+std::optional<std::string> optionalText(const Json& dict, const char* key) {
+    auto it = dict.find(key);
+    if (it == dict.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::shared_ptr<SKPaymentTransaction> loadedTransaction(const Json& saved) {
+    const std::string product = optionalText(saved, "product_id").value_or("");
+    int64_t quantity = 1;
+    if (auto it = saved.find("quantity"); it != saved.end() && it->is_number_integer())
+        quantity = it->get<int64_t>();
+    auto t =
+        std::make_shared<SKPaymentTransaction>(SKPayment{product, optionalText(saved, "user"), quantity});
+    int state = SKPaymentTransactionStatePurchasing;
+    if (auto it = saved.find("state"); it != saved.end() && it->is_number_integer()) state = it->get<int>();
+    if (state < SKPaymentTransactionStatePurchasing || state > SKPaymentTransactionStateDeferred)
+        state = SKPaymentTransactionStatePurchasing;
+    t->setState(static_cast<SKPaymentTransactionState>(state));
+    t->setTransactionIdentifier(optionalText(saved, "id"));
+    t->setTransactionReceipt(optionalText(saved, "receipt"));
+    if (auto original = optionalText(saved, "original_id")) {
+        auto o = std::make_shared<SKPaymentTransaction>(SKPayment{product, {}, 1});
+        o->setTransactionIdentifier(original);
+        o->setState(SKPaymentTransactionStatePurchased);
+        t->setOriginalTransaction(o);
+    }
+    if (auto it = saved.find("error"); it != saved.end() && it->is_object()) {
+        SKError error;
+        error.domain = optionalText(*it, "domain").value_or(SKError::kDomain);
+        if (auto c = it->find("code"); c != it->end() && c->is_number_integer())
+            error.code = c->get<int64_t>();
+        error.localizedDescription = optionalText(*it, "description").value_or("");
+        t->setError(error);
+    }
+    return t;
+}
+
+}  // namespace
+
+void SimulatedStore::loadQueue() {
+    const std::string path = queueFilePath();
+    FileRead read = readFile(path);
+    if (read.status == FileRead::Status::Missing) return;
+    Json saved = read.status == FileRead::Status::Read ? Json::parse(read.contents, nullptr, false) : Json();
+    if (!saved.is_object()) {
+        moveAsideDamaged(path, "not a payment queue");
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (auto it = saved.find("next_id"); it != saved.end() && it->is_number_integer())
+        nextId_ = std::max(nextId_, it->get<int64_t>());
+    if (auto it = saved.find("queue"); it != saved.end() && it->is_array()) {
+        for (const Json& t : *it)
+            if (t.is_object()) queue_.push_back(loadedTransaction(t));
+    }
+    if (auto it = saved.find("receipt_entries"); it != saved.end() && it->is_array()) {
+        for (const Json& e : *it)
+            if (e.is_string()) receiptEntries_.push_back(e.get<std::string>());
+    }
+    if (auto it = saved.find("subscriptions"); it != saved.end() && it->is_array()) {
+        for (const Json& r : *it) {
+            if (r.is_object())
+                purchasedSubscriptions_.push_back({optionalText(r, "product_id").value_or(""),
+                                                   optionalText(r, "original_id").value_or("")});
+        }
+    }
+    if (auto it = saved.find("restored_ids"); it != saved.end() && it->is_object()) {
+        for (auto e = it->begin(); e != it->end(); ++e)
+            if (e.value().is_string()) restoredIds_[e.key()] = e.value().get<std::string>();
+    }
+    if (auto it = saved.find("approved"); it != saved.end() && it->is_array()) approved_ = *it;
+}
+
+void SimulatedStore::saveQueue() {
+    // One save at a time, so that an older picture of the queue never lands after a newer one.
+    std::lock_guard saving(saveMutex_);
+    Json saved;
+    {
+        std::lock_guard lock(mutex_);
+        Json queue = Json::array();
+        for (const auto& t : queue_) queue.push_back(savedTransaction(*t));
+        Json subscriptions = Json::array();
+        for (const auto& r : purchasedSubscriptions_)
+            subscriptions.push_back({{"product_id", r.productId}, {"original_id", r.originalTransactionId}});
+        Json restored = Json::object();
+        for (const auto& [original, id] : restoredIds_) restored[original] = id;
+        saved = {{"next_id", nextId_},
+                 {"queue", queue},
+                 {"receipt_entries", receiptEntries_},
+                 {"subscriptions", subscriptions},
+                 {"restored_ids", restored},
+                 {"approved", approved_}};
+    }
+    const std::string path = queueFilePath();
+    makeFolders(std::filesystem::path(path).parent_path().string());
+    if (!writeFileAtomically(path, saved.dump(1, ' ', false, Json::error_handler_t::replace), 0600))
+        Console::log("SimulatedStore: the payment queue could not be written to " + path);
 }
 
 SimulatedStore::~SimulatedStore() = default;
@@ -303,9 +458,29 @@ void SimulatedStore::startProductsRequest(const std::shared_ptr<SKProductsReques
 
 void SimulatedStore::addTransactionObserver(SKPaymentTransactionObserver* observer) {
     journal("addTransactionObserver", "");
-    std::lock_guard lock(mutex_);
-    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    SKTransactionList leftovers, unsettled;
+    {
+        std::lock_guard lock(mutex_);
+        if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+            return;
         observers_.push_back(observer);
+        // As the device's store does at launch: the first observer hears of every transaction an
+        // earlier run left unfinished, and payments that were under way go through.
+        if (deliveredLeftovers_) return;
+        deliveredLeftovers_ = true;
+        leftovers = queue_;
+    }
+    for (const auto& t : leftovers) {
+        if (t->transactionState() == SKPaymentTransactionStatePurchasing) unsettled.push_back(t);
+    }
+    std::erase_if(leftovers,
+                  [](const auto& t) { return t->transactionState() == SKPaymentTransactionStatePurchasing; });
+    if (!leftovers.empty()) {
+        deliver([observer, leftovers] {
+            observer->paymentQueue_updatedTransactions(SKPaymentQueue::defaultQueue(), leftovers);
+        });
+    }
+    for (const auto& t : unsettled) settle(t, PaymentOutcome::purchased());
 }
 
 void SimulatedStore::removeTransactionObserver(SKPaymentTransactionObserver* observer) {
@@ -335,6 +510,7 @@ std::string SimulatedStore::restoredIdFor(const std::string& originalId) {
 void SimulatedStore::addPayment(const SKPayment& payment) {
     journal("addPayment",
             payment.productIdentifier + " user=" + payment.applicationUsername.value_or("(null)"));
+    killPoint("payment");
     auto transaction = std::make_shared<SKPaymentTransaction>(payment);
     bool hold;
     std::optional<PaymentOutcome> outcome;
@@ -349,6 +525,7 @@ void SimulatedStore::addPayment(const SKPayment& payment) {
             outcomes_.erase(outcomes_.begin());
         }
     }
+    saveQueue();
     notifyUpdated({transaction});
     if (!hold) settle(transaction, outcome.value_or(PaymentOutcome::purchased()));
 }
@@ -371,6 +548,9 @@ void SimulatedStore::markPurchased(const std::shared_ptr<SKPaymentTransaction>& 
         receiptEntries_.push_back(R"({"product_id":")" + product + R"(","transaction_id":")" + id +
                                   R"(","purchase_date":)" + std::to_string(int64_t(Clock::current().now())) +
                                   "}");
+        approved_.push_back({{"transaction_id", id},
+                             {"order_id", transaction->payment().applicationUsername.value_or("")},
+                             {"product_id", product}});
         receipt = R"({"bundle_id":")" + Bundle::bundleIdentifier().value_or("") + R"(","in_app":[)";
         for (size_t i = 0; i < receiptEntries_.size(); ++i) receipt += (i ? "," : "") + receiptEntries_[i];
         receipt += "]}";
@@ -395,6 +575,8 @@ void SimulatedStore::settle(const std::shared_ptr<SKPaymentTransaction>& transac
                 transaction->setState(SKPaymentTransactionStateDeferred);
                 break;
         }
+        saveQueue();
+        if (outcome.kind == PaymentOutcome::Purchased) killPoint("approved");
         for (auto* o : observers())
             o->paymentQueue_updatedTransactions(SKPaymentQueue::defaultQueue(), {transaction});
     });
@@ -403,6 +585,7 @@ void SimulatedStore::settle(const std::shared_ptr<SKPaymentTransaction>& transac
 void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransaction>& transaction) {
     if (!transaction) return;
     journal("finishTransaction", transaction->transactionIdentifier().value_or("(null)"));
+    killPoint("finish");
     bool removed = false;
     {
         std::lock_guard lock(mutex_);
@@ -414,6 +597,7 @@ void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransactio
         }
     }
     if (!removed) return;
+    saveQueue();
     deliver([this, transaction] {
         for (auto* o : observers())
             o->paymentQueue_removedTransactions(SKPaymentQueue::defaultQueue(), {transaction});
@@ -454,6 +638,7 @@ void SimulatedStore::restoreCompletedTransactions() {
         std::lock_guard lock(mutex_);
         queue_.insert(queue_.end(), restored.begin(), restored.end());
     }
+    if (!restored.empty()) saveQueue();
     if (!restored.empty()) notifyUpdated(restored);
     deliver([this] {
         for (auto* o : observers())
@@ -576,8 +761,11 @@ std::shared_ptr<SKPaymentTransaction> SimulatedStore::seedTransaction(
     t->setState(state);
     if (state == SKPaymentTransactionStatePurchased || state == SKPaymentTransactionStateRestored)
         t->setTransactionIdentifier(nextTransactionId());
-    std::lock_guard lock(mutex_);
-    queue_.push_back(t);
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(t);
+    }
+    saveQueue();
     return t;
 }
 

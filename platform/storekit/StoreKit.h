@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Json.h"
+
 namespace kivo {
 
 // The store's purchase side: product requests, the payment queue with its transactions, the
@@ -213,9 +215,17 @@ inline constexpr const char* kStoreCatalogueName = "StoreCatalogue";
 // "StoreCatalogue.plist" ({"Products": [{"ProductId", "Title", "Description", "Price" (decimal
 // text), "Locale" (e.g. "en_US@currency=USD"), "Type" ("consumable" or "subscription")}]}),
 // approves every payment for a catalogue product and writes the App Store receipt, and restores
-// the subscriptions bought in this run (an original transaction is restored under the same
-// identifier every time). Tests script outcomes through the driver operations, choose the thread
-// callbacks arrive on, and read the journal of what the app called.
+// the subscriptions bought (an original transaction is restored under the same identifier every
+// time). Like the device's store it keeps its payment queue across launches: unfinished
+// transactions live in "<home>/StoreKit/PaymentQueue.json" (written atomically at every change)
+// and are delivered to the first observer of the next launch. Tests script outcomes through the
+// driver operations, choose the thread callbacks arrive on, and read the journal of what the app
+// called.
+//
+// Crash tests: the environment variable KIVO_SIMULATED_STORE_KILL="<point>[:<n>]" makes the store
+// SIGKILL its own process the n-th time (default 1) it reaches a point: "payment" (a payment
+// arrived, nothing recorded: before approval), "approved" (the approval is on disk, the app not
+// told yet), "finish" (the app asked to finish a transaction, before the store records it).
 class SimulatedStore : public StoreKitService {
 public:
     // Runs one delivery to the app; by default on the main queue, in order.
@@ -296,6 +306,11 @@ public:
     std::vector<std::string> callNames() const;
     size_t observerCount() const;
 
+    // Where the queue is kept, and the list of every payment the store approved so far, across
+    // launches: [{"transaction_id", "order_id" (the application user name), "product_id"}].
+    static std::string queueFilePath();
+    static Json approvedPayments();
+
 private:
     void journal(std::string name, std::string detail);
     void deliver(std::function<void()> task);
@@ -307,6 +322,10 @@ private:
     std::string nextTransactionId();
     std::string restoredIdFor(const std::string& originalId);
     void loadBundleCatalogue();
+    void loadQueue();
+    // Writes the queue file; call after every change of the queue or of a queued transaction.
+    void saveQueue();
+    void killPoint(const char* point);
 
     mutable std::mutex mutex_;
     Deliverer deliverer_;
@@ -327,6 +346,12 @@ private:
     std::vector<std::string> receiptEntries_;
     int64_t nextId_ = 1000000001;
     std::vector<Call> calls_;
+    std::mutex saveMutex_;  // held while the queue file is written; taken before mutex_
+    Json approved_ = Json::array();
+    bool deliveredLeftovers_ = false;
+    std::string killPoint_;
+    int killAfter_ = 0;
+    std::map<std::string, int> pointsReached_;
 };
 
 }  // namespace kivo

@@ -525,6 +525,7 @@ Reply BackendState::verifyOrder(const Json& f, const RequestInfo& info, bool sub
     if (!claimed.empty() && claimed != sku) return refuse(kProductMismatch, "商品与订单不符");
 
     bool repeat = order.status == "paid";
+    ++order.verifyCount;
     if (!repeat) {
         order.status = "paid";
         order.paidAt = info.now;
@@ -616,6 +617,7 @@ Json BackendState::snapshot() const {
                           {"payment", order.payment},
                           {"payment_code", order.paymentCode},
                           {"pay_state", order.payState},
+                          {"verify_count", order.verifyCount},
                           {"params", order.params}});
     }
     Json sms = Json::object();

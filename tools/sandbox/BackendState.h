@@ -82,6 +82,7 @@ private:
         std::string payment;
         std::string paymentCode;
         std::string payState;
+        int verifyCount = 0;  // accepted verifications, repeats included
         Json params = Json::object();
     };
     struct ProviderRule;

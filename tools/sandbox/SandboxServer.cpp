@@ -346,6 +346,16 @@ void SandboxServer::routeControl() {
         sendJson(res, 200, {{"ok", true}, {"released", released}});
     });
 
+    // How many requests wait for a release now, without letting them go.
+    http_.Get("/__sandbox/held", [this](const Request&, Response& res) {
+        size_t held;
+        {
+            std::lock_guard lock(mutex_);
+            held = held_;
+        }
+        sendJson(res, 200, {{"held", held}});
+    });
+
     http_.Get("/__sandbox/time",
               [this](const Request&, Response& res) { sendJson(res, 200, clock_.describe()); });
     http_.Post("/__sandbox/time", [this, jsonBody](const Request& req, Response& res) {

@@ -218,6 +218,51 @@ TEST_F(StoreMessages, APurchaseWithoutAnyReceiptFailsAndIsNotArchived) {
     EXPECT_EQ(c->answers()[0].code, 50103);
     EXPECT_EQ(c->answers()[0].text, "支付失败-票据为空。");
     EXPECT_FALSE(std::filesystem::exists(archivePath("bare")));
+    // Left to the store, which delivers it again.
+    EXPECT_EQ(store->transactions(), kivo::SKTransactionList{t});
+}
+
+TEST_F(StoreMessages, APurchaseWhoseArchiveCannotBeWrittenIsAnsweredButNotFinished) {
+    // A file where the archive folder belongs.
+    std::filesystem::remove_all(archiveFolder());
+    kivo::writeFileAtomically(archiveFolder(), "in the way");
+    auto c = send("inAppPurchases", std::string(R"({"order_id":"o-1","sku_id":"gems60"})"));
+    run();
+    ASSERT_EQ(c->answers().size(), 1u);
+    EXPECT_TRUE(c->answers()[0].success);
+    ASSERT_EQ(events.withCode(10311).size(), 1u);
+    EXPECT_EQ(events.withCode(10311)[0].text, "【订单归档-失败】orderId:o-1 error:写入失败");
+    ASSERT_EQ(store->transactions().size(), 1u);
+    EXPECT_FALSE(storeWasAsked("finishTransaction"));
+
+    // Once the folder can be written, the next operation's leftover check keeps and finishes it.
+    std::filesystem::remove(archiveFolder());
+    store->setHoldProductRequests(true);
+    send("inAppPurchases", std::string(R"({"order_id":"o-2","sku_id":"vip"})"));
+    EXPECT_TRUE(store->transactions().empty());
+    EXPECT_TRUE(std::filesystem::exists(archivePath("o-1")));
+}
+
+TEST_F(StoreMessages, TwoPurchasesAtOnceAreTwoArchivesAndTwoAnswers) {
+    store->setHoldProductRequests(true);
+    auto first = send("inAppPurchases", std::string(R"({"order_id":"tap-1","sku_id":"gems60"})"));
+    auto second = send("inAppPurchases", std::string(R"({"order_id":"tap-2","sku_id":"vip"})"));
+    ASSERT_TRUE(store->answerProductsRequest());
+    ASSERT_TRUE(store->answerProductsRequest());
+    run();
+    ASSERT_EQ(first->answers().size(), 1u);
+    ASSERT_EQ(second->answers().size(), 1u);
+    EXPECT_EQ(answerOf(first)["order_id"], "tap-1");
+    EXPECT_EQ(answerOf(first)["sku_id"], "gems60");
+    EXPECT_EQ(answerOf(first)["payment"], "0.99");
+    EXPECT_EQ(answerOf(second)["order_id"], "tap-2");
+    EXPECT_EQ(answerOf(second)["sku_id"], "vip");
+    EXPECT_EQ(answerOf(second)["payment"], "4.99");
+    auto archived = Model::checkLeakFromArchiverFile();
+    std::map<std::string, std::string> products;
+    for (const auto& r : *archived) products[*r->order_id] = *r->productId;
+    EXPECT_EQ(products, (std::map<std::string, std::string>{{"tap-1", "gems60"}, {"tap-2", "vip"}}));
+    EXPECT_TRUE(store->transactions().empty());
 }
 
 TEST_F(StoreMessages, RestoreStepOneListsTheRestoredTransactions) {

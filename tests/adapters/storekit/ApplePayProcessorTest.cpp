@@ -38,6 +38,7 @@ protected:
             orderId, productId, type,
             [this](const std::vector<Model::Ptr>& records) {
                 outcomes.push_back({true, 0, "", records, store->transactions().size()});
+                return keepOrders;
             },
             [this](int code, const OptText& text) {
                 outcomes.push_back({false, code, text.value_or(""), {}, store->transactions().size()});
@@ -67,6 +68,7 @@ protected:
     std::mutex mutex;
     std::vector<std::pair<int, std::string>> progress;
     std::vector<Outcome> outcomes;
+    bool keepOrders = true;  // what the success callback answers: may the transaction be finished
 };
 
 TEST_F(ApplePayProcessor, APurchaseAnswersItsRecordThenFinishesTheTransaction) {
@@ -204,21 +206,72 @@ TEST_F(ApplePayProcessor, ADeferredPaymentFailsFirstAndSucceedsWhenApproved) {
     EXPECT_TRUE(store->transactions().empty());
 }
 
-TEST_F(ApplePayProcessor, LeftoversAreFinishedUnreportedBeforeTheNextPurchase) {
-    // Delivered at launch, before any operation: ignored, they stay queued.
+TEST_F(ApplePayProcessor, APaidLeftoverIsArchivedBeforeItIsFinished) {
+    // Delivered at launch, before any operation: the paid one is archived from the transaction
+    // itself and then finished; the failed one waits for the next operation's leftover check.
+    store->writeReceipt("receipt of an earlier run");
     auto a = store->seedTransaction("gems60", kivo::SKPaymentTransactionStatePurchased, std::string("old-1"));
     auto b = store->seedTransaction("vip", kivo::SKPaymentTransactionStateFailed, std::string("old-2"));
     store->deliverUpdated({a, b});
     run();
     EXPECT_TRUE(outcomes.empty());
-    EXPECT_EQ(store->transactions().size(), 2u);
+    EXPECT_EQ(store->transactions(), kivo::SKTransactionList{b});
+    auto archived = Model::checkLeakFromArchiverFile();
+    ASSERT_EQ(archived->size(), 1u);
+    const Model& r = *(*archived)[0];
+    EXPECT_EQ(r.order_id, "old-1");
+    EXPECT_EQ(r.productId, "gems60");
+    EXPECT_EQ(r.transactionId, a->transactionIdentifier());
+    EXPECT_EQ(r.receiptData, receiptBase64());
 
     store->setHoldProductRequests(true);
     buy();
-    EXPECT_EQ(store->transactions().size(), 0u);
-    ASSERT_EQ(progressCodes(), (std::vector<int>{10328, 10301}));
-    EXPECT_EQ(progressText(10328), wrapped(2, "gems60", "order-1", "检测漏单成功,条数-->2"));
+    EXPECT_TRUE(store->transactions().empty());
+    ASSERT_EQ(progressCodes(), (std::vector<int>{10325, 10307, 10328, 10301}));
+    EXPECT_EQ(progressText(10328), wrapped(2, "gems60", "order-1", "检测漏单成功,条数-->1"));
     EXPECT_TRUE(outcomes.empty());
+}
+
+TEST_F(ApplePayProcessor, APaidLeftoverThatCannotBeArchivedStaysQueued) {
+    struct Case {
+        const char* name;
+        kivo::OptText user;
+        bool removeReceipt;
+    } cases[] = {
+        {"no order id", std::nullopt, false},
+        {"no receipt", std::string("old-1"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = store->seedTransaction("gems60", kivo::SKPaymentTransactionStatePurchased, c.user);
+        if (c.removeReceipt) store->removeReceipt();
+        store->setHoldProductRequests(true);
+        buy();
+        EXPECT_EQ(store->transactions(), kivo::SKTransactionList{t});
+        EXPECT_TRUE(Model::checkLeakFromArchiverFile()->empty());
+        store->finishTransaction(t);
+    }
+}
+
+TEST_F(ApplePayProcessor, ATransactionWhoseOrderWasNotKeptStaysQueuedUntilTheLeftoverCheckArchivesIt) {
+    keepOrders = false;
+    buy();
+    run();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].success);
+    ASSERT_EQ(store->transactions().size(), 1u);
+    for (const auto& call : store->calls()) EXPECT_NE(call.name, "finishTransaction");
+    for (int code : progressCodes()) EXPECT_NE(code, 10306);
+
+    // The next operation's leftover check archives it, price included, and only then finishes it.
+    store->setHoldProductRequests(true);
+    buy("vip", "order-2");
+    EXPECT_TRUE(store->transactions().empty());
+    auto archived = Model::checkLeakFromArchiverFile();
+    ASSERT_EQ(archived->size(), 1u);
+    EXPECT_EQ((*archived)[0]->order_id, "order-1");
+    EXPECT_EQ((*archived)[0]->payment, "0.99");
+    EXPECT_EQ((*archived)[0]->payment_code, "USD");
 }
 
 TEST_F(ApplePayProcessor, EachTransactionOfAnUpdateGetsItsOwnAnswer) {
@@ -293,20 +346,64 @@ TEST_F(ApplePayProcessor, ARefusedRestoreFails) {
     EXPECT_EQ(progressCodes(), std::vector<int>{10327});
 }
 
-TEST_F(ApplePayProcessor, ALaterOperationTakesOverTheCallbacks) {
+TEST_F(ApplePayProcessor, TwoPurchasesInFlightAreAnsweredEachWithItsOwnTransaction) {
     store->setHoldProductRequests(true);
     buy("gems60", "first");
-    std::vector<std::string> second;
+    std::vector<Model::Ptr> second;
     processor().applePayWithOrderid(
         std::string("second"), std::string("vip"), Processor::kTypePurchase,
-        [&](const std::vector<Model::Ptr>& r) { second.push_back(*r[0]->order_id); },
+        [&](const std::vector<Model::Ptr>& r) {
+            second.insert(second.end(), r.begin(), r.end());
+            return true;
+        },
         [](int, const OptText&) {});
-    // The first request's product answer now acts for the second operation.
     ASSERT_TRUE(store->answerProductsRequest());
     ASSERT_TRUE(store->answerProductsRequest());
     run();
-    EXPECT_TRUE(outcomes.empty());
-    EXPECT_EQ(second, (std::vector<std::string>{"second", "second"}));
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_EQ(outcomes[0].records.size(), 1u);
+    EXPECT_EQ(outcomes[0].records[0]->order_id, "first");
+    EXPECT_EQ(outcomes[0].records[0]->productId, "gems60");
+    EXPECT_EQ(outcomes[0].records[0]->payment, "0.99");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0]->order_id, "second");
+    EXPECT_EQ(second[0]->productId, "vip");
+    EXPECT_EQ(second[0]->payment, "4.99");
+    EXPECT_NE(outcomes[0].records[0]->transactionId, second[0]->transactionId);
+    EXPECT_TRUE(store->transactions().empty());
+}
+
+TEST_F(ApplePayProcessor, ARestoreTakesOverAWaitingPurchase) {
+    store->setHoldProductRequests(true);
+    buy();
+    store->setHoldProductRequests(false);
+    std::vector<size_t> restored;
+    processor().applePayWithOrderid(
+        std::string(""), std::string(""), Processor::kTypeRestore,
+        [&](const std::vector<Model::Ptr>& r) {
+            restored.push_back(r.size());
+            return true;
+        },
+        [](int, const OptText&) {});
+    ASSERT_TRUE(store->answerProductsRequest());
+    run();
+    EXPECT_TRUE(outcomes.empty());  // the purchase gets no answer and pays nothing
+    EXPECT_EQ(restored, std::vector<size_t>{0});
+    for (const auto& call : store->calls()) EXPECT_NE(call.name, "addPayment");
+}
+
+TEST_F(ApplePayProcessor, AFailedProductRequestFailsThePurchase) {
+    store->setHoldProductRequests(true);
+    buy();
+    ASSERT_TRUE(store->failProductsRequest(SKError{SKError::kDomain, 0, "offline", {}, {}}));
+    run();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].code, 50102);
+    const std::string text =
+        R"(【苹果支付-请求商品信息-出错】 无法获取产品信息，购买失败. Error Domain=SKErrorDomain Code=0 "offline")";
+    EXPECT_EQ(outcomes[0].text, text);
+    EXPECT_EQ(progressCodes(), (std::vector<int>{10301, 10302}));
+    EXPECT_EQ(progressText(10302), wrapped(2, "gems60", "order-1", text));
 }
 
 }  // namespace

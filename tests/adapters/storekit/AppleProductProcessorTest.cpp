@@ -105,11 +105,15 @@ TEST_F(LocalizedProducts, TheFirstStoreAnswerAnswersTheRequestWaitingThen) {
     const Json answer = kivo::test::parsedText(second->answers()[0].text);
     EXPECT_FALSE(answer["product"][0].contains("pay_product_id"));
     EXPECT_EQ(answer["product"][0]["title"], "Title of gems60");
-    // A failed request is never answered; it waits until the next request replaces it.
-    auto lost = request(Json::array({backend("gems60", "a")}));
-    ASSERT_TRUE(store->failProductsRequest(kivo::SKError{}));
+}
+
+TEST_F(LocalizedProducts, AFailedStoreRequestIsAnswered) {
+    store->setHoldProductRequests(true);
+    auto waiting = request(Json::array({backend("gems60", "a")}));
+    ASSERT_TRUE(store->failProductsRequest(kivo::SKError{kivo::SKError::kDomain, 0, "offline", {}, {}}));
     run();
-    EXPECT_TRUE(lost->answers().empty());
+    expectFailure(waiting,
+                  R"(【本地化价格】苹果端请求失败。错误：Error Domain=SKErrorDomain Code=0 "offline")");
 }
 
 }  // namespace

@@ -114,14 +114,16 @@ TEST_F(OrderArchive, DeletingReportsWhetherAFileWentAway) {
     EXPECT_EQ(eventCodes(), std::vector<int>{10320});
 }
 
-TEST_F(OrderArchive, LoadingReadsEveryAchiverNameAndReportsUnreadableFiles) {
+TEST_F(OrderArchive, LoadingReadsArchivesByTheirEndingAndMovesUnreadableOnesAside) {
     EXPECT_TRUE(Model::checkLeakFromArchiverFile()->empty());  // the folder is created empty
     EXPECT_TRUE(std::filesystem::is_directory(archiveFolder()));
 
     Model::saveOrderInfo(filled("a"));
-    std::filesystem::rename(archivePath("a"), archiveFolder() + "/a.achiver.bak");
     Model::saveOrderInfo(filled("b"));
+    std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/b.achiver.bak");
     std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/b.txt");
+    // What a writer killed mid-write leaves: a temporary file holding a whole archive.
+    std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/.kivo-tmp-Ab12Cd");
     kivo::writeFileAtomically(archiveFolder() + "/broken.achiver", "not an archive");
     // An archive whose root is not a record.
     auto other = kivo::NSKeyedArchiver::archivedDataWithRootObject(Json{{"order_id", "c"}}, true, nullptr);
@@ -130,9 +132,10 @@ TEST_F(OrderArchive, LoadingReadsEveryAchiverNameAndReportsUnreadableFiles) {
 
     auto loaded = Model::checkLeakFromArchiverFile();
     ASSERT_TRUE(loaded);
-    std::set<std::string> ids;
+    std::multiset<std::string> ids;
     for (const auto& r : *loaded) ids.insert(*r->order_id);
-    EXPECT_EQ(ids, (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(ids, (std::multiset<std::string>{"a", "b"}));
+    EXPECT_FALSE(std::filesystem::exists(archiveFolder() + "/.kivo-tmp-Ab12Cd"));
     auto failures = events.withCode(10313);
     ASSERT_EQ(failures.size(), 2u);
     std::set<std::string> names;
@@ -143,20 +146,75 @@ TEST_F(OrderArchive, LoadingReadsEveryAchiverNameAndReportsUnreadableFiles) {
         names.insert(f.text.substr(prefix.size(), f.text.find(' ', prefix.size()) - prefix.size()));
     }
     EXPECT_EQ(names, (std::set<std::string>{"broken.achiver", "other.achiver"}));
-    // Unreadable files stay where they are.
-    EXPECT_TRUE(std::filesystem::exists(archiveFolder() + "/broken.achiver"));
+    // Unreadable archives are moved aside, kept, and not read again.
+    EXPECT_FALSE(std::filesystem::exists(archiveFolder() + "/broken.achiver"));
+    size_t aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(archiveFolder()))
+        aside += entry.path().filename().string().find(".achiver.damaged-") != std::string::npos;
+    EXPECT_EQ(aside, 2u);
+    events.clear();
+    EXPECT_EQ(Model::checkLeakFromArchiverFile()->size(), 2u);
+    EXPECT_TRUE(events.withCode(10313).empty());
 }
 
-TEST_F(OrderArchive, AnOrderIdCannotLeaveTheFolder) {
-    auto r = filled("../../escape");
-    Model::saveOrderInfo(r);
+TEST_F(OrderArchive, AnArchiveIsReadableByItsOwnerOnlyAndNeverWrittenOverWhenUnreadable) {
+    ASSERT_TRUE(Model::saveOrderInfo(filled("o-1")));
+    EXPECT_EQ(std::filesystem::status(archivePath("o-1")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    kivo::writeFileAtomically(archivePath("o-1"), "damaged");
+    ASSERT_TRUE(Model::saveOrderInfo(filled("o-1")));
+    EXPECT_EQ(Model::checkLeakFromArchiverFile()->size(), 1u);
+    bool keptAside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(archiveFolder())) {
+        if (entry.path().filename().string().rfind("o-1.achiver.damaged-", 0) == 0)
+            keptAside = kivo::readWholeFile(entry.path().string()) == std::string("damaged");
+    }
+    EXPECT_TRUE(keptAside);
+}
+
+// Every id gets a file of its own, plain ids keep the names they always had, and no id leaves the
+// folder; closing one order never deletes another's archive.
+TEST_F(OrderArchive, EveryOrderIdHasAFileOfItsOwn) {
+    const std::string longId(300, 'x');
+    struct Case {
+        std::string orderId;
+        std::string fileName;  // "" when named by its digest
+    } cases[] = {
+        {"KV1767225600100001", "KV1767225600100001.achiver"},
+        {"a/b", "a%2Fb.achiver"},
+        {"a%2Fb", "a%252Fb.achiver"},
+        {"../../escape", "..%2F..%2Fescape.achiver"},
+        {longId, ""},
+        {longId + "y", ""},
+    };
+    for (const auto& c : cases) ASSERT_TRUE(Model::saveOrderInfo(filled(c.orderId))) << c.orderId;
     EXPECT_FALSE(std::filesystem::exists(kivo::AppEnvironment::homePath() + "/escape.achiver"));
-    EXPECT_TRUE(std::filesystem::exists(archiveFolder() + "/..%2F..%2Fescape.achiver"));
+    for (const auto& c : cases) {
+        if (!c.fileName.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(archiveFolder() + "/" + c.fileName)) << c.fileName;
+        }
+    }
+    size_t digestNamed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(archiveFolder())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_LE(name.size(), 255u);
+        digestNamed += name.rfind("%sha256-", 0) == 0;
+    }
+    EXPECT_EQ(digestNamed, 2u);
     auto loaded = Model::checkLeakFromArchiverFile();
-    ASSERT_EQ(loaded->size(), 1u);
-    EXPECT_EQ((*loaded)[0]->order_id, "../../escape");
-    Model::delOrderInfo(std::string("../../escape"));
-    EXPECT_TRUE(Model::checkLeakFromArchiverFile()->empty());
+    ASSERT_EQ(loaded->size(), std::size(cases));
+
+    for (size_t closed = 0; closed < std::size(cases); ++closed) {
+        SCOPED_TRACE(cases[closed].orderId.substr(0, 20));
+        Model::delOrderInfo(cases[closed].orderId);
+        std::set<std::string> left;
+        const auto records = Model::checkLeakFromArchiverFile();
+        for (const auto& r : *records) left.insert(*r->order_id);
+        std::set<std::string> want;
+        for (size_t i = closed + 1; i < std::size(cases); ++i) want.insert(cases[i].orderId);
+        EXPECT_EQ(left, want);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "adapters/storekit/KivoSDK_ApplePay_Check_UnFinishOrder.h"
 #include "core/KivoSDK.h"
@@ -55,11 +56,6 @@ protected:
             KivoSDK_Tool::getJsonStrWithDic(Json{{"order_id", args["order_id"]}}),
             KivoSDK_MsgCommiter_Base::initWithCallbackId(9990, std::string("apple"),
                                                          std::string("closeOrder"), std::string("")));
-    }
-    void verifyFails() {
-        auto [msg, commiter] = pending.front();
-        pending.erase(pending.begin());
-        commiter->commitFail(30301, std::string("refused"));
     }
 
     std::shared_ptr<kivo::test::EngineRecorder> engine;
@@ -125,44 +121,60 @@ TEST_F(UnfinishedOrderCheck, SendsArchivedOrdersOneAtATimeAndDeletesVerifiedOnes
     EXPECT_EQ(commits.commits()[0].mainOrder, "orderVerify");
 }
 
-TEST_F(UnfinishedOrderCheck, AFailedVerificationDeletesOnlyArchivesOlderThanSevenDays) {
+// Only an old order the backend itself refused goes; an offline week, a route that failed, a
+// clock out of step or a time stamp that cannot be read keeps it for the next launch.
+TEST_F(UnfinishedOrderCheck, AFailedVerificationDeletesOnlyOldOrdersTheBackendRefused) {
     const int64_t now = 1767225600;
+    const std::string week = std::to_string(now - 604800), older = std::to_string(now - 604801);
+    const std::string refused = R"({"code":"10401","msg":"票据校验失败","sdk_msg":"x"})";
     struct Case {
         std::string orderId;
-        std::string timestamp;
+        std::optional<std::string> timestamp;
+        int code;
+        std::string text;
         bool deleted;
     } cases[] = {
-        {"week", std::to_string(now - 604800), false},
-        {"week-and-a-second", std::to_string(now - 604801), true},
-        {"no-number", "soon", true},
+        {"refused-week", week, 30301, refused, false},
+        {"refused-older", older, 30301, refused, true},
+        {"refused-no-number", std::string("soon"), 30301, refused, false},
+        {"refused-no-time", std::nullopt, 30301, refused, false},
+        {"sign-time-out", older, 30301, R"({"code":"10022","msg":"sign timeout","sdk_msg":"x"})", false},
+        {"status-unreadable", older, 30301, "refused", false},
+        {"offline", older, 30001, "【苹果订单验证】请求服务端异常。 error_msg:timed out", false},
+        {"unrouted", older, 10003, "平台未发现mainOrder->orderVerify", false},
+        {"uninitialised", older, 10100, "KivoSDK Init Fail", false},
+        {"malformed", older, 10101, "参数格式有误", false},
     };
-    for (const auto& c : cases) archive(c.orderId, c.timestamp);
+    for (const auto& c : cases) {
+        auto r = std::make_shared<Model>();
+        r->order_id = c.orderId;
+        r->productId = "gems60";
+        r->receiptData = "R";
+        r->timestamp = c.timestamp;
+        ASSERT_TRUE(Model::saveOrderInfo(r));
+    }
     events.clear();
     Check::shareInstance().checkUnFinishOrder();
     kivo::test::clock().setNow(double(now));
     kivo::test::clock().advance(8.0);
     kivo::test::clock().setNow(double(now));
-    while (!pending.empty()) verifyFails();
-    EXPECT_EQ(verify->calls().size(), 3u);
+    while (!pending.empty()) {
+        auto [msg, commiter] = pending.front();
+        pending.erase(pending.begin());
+        const std::string id = kivo::test::parsedText(msg)["order_id"];
+        for (const auto& c : cases)
+            if (c.orderId == id) commiter->commitFail(c.code, c.text);
+    }
+    EXPECT_EQ(verify->calls().size(), std::size(cases));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orderId);
         EXPECT_EQ(std::filesystem::exists(archivePath(c.orderId)), !c.deleted);
     }
     auto old = events.withCode(10316);
-    ASSERT_EQ(old.size(), 2u);
-    EXPECT_NE(old[0].text.find("【苹果支付-支付-成功-未验证】 订单信息：sku_id-> gems60"), std::string::npos);
-}
-
-TEST_F(UnfinishedOrderCheck, AnUnroutedVerificationCountsAsAFailure) {
-    archive("stale", "0");
-    archive("fresh", "1767225600");
-    // No verification handler in this build: 10003 answers at once and the walk goes on.
-    ScriptedHandler::reg("orderVerify", "apple", ScriptedHandler::fail(10003, "no handler"));
-    Check::shareInstance().checkUnFinishOrder();
-    kivo::test::clock().advance(8.0);
-    EXPECT_FALSE(std::filesystem::exists(archivePath("stale")));
-    EXPECT_TRUE(std::filesystem::exists(archivePath("fresh")));
-    EXPECT_EQ(events.withCode(10312).size(), 2u);
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_NE(
+        old[0].text.find("【苹果支付-支付-成功-未验证】 订单信息：sku_id-> gems60,order_id->refused-older"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AtomicFile.h"
@@ -141,6 +144,96 @@ TEST_F(StoreKitStandIn, ApprovesAPaymentWritesTheReceiptAndFinishingRemovesIt) {
     EXPECT_EQ(calls[calls.size() - 2].detail, "gems user=order-1");
     EXPECT_EQ(calls.back().name, "finishTransaction");
     EXPECT_EQ(calls.back().detail, *t->transactionIdentifier());
+}
+
+// Like the device's store, a later launch still holds what was not finished, and payments that
+// were under way go through once the app observes the queue again.
+TEST_F(StoreKitStandIn, KeepsUnfinishedTransactionsAcrossLaunches) {
+    auto pay = [](const char* productId, const char* order) {
+        SKPayment payment = SKPayment::paymentWithProduct(product(productId, "0.99"));
+        payment.setApplicationUsername(std::string(order));
+        SKPaymentQueue::defaultQueue().addPayment(payment);
+    };
+    pay("gems", "kept");
+    pay("gems", "finished");
+    run();
+    ASSERT_EQ(store->transactions().size(), 2u);
+    const auto kept = store->transactions()[0];
+    const std::string finishedId = *store->transactions()[1]->transactionIdentifier();
+    store->finishTransaction(store->transactions()[1]);
+    store->setHoldPayments(true);
+    pay("vip", "under-way");
+    run();
+
+    // The next launch.
+    auto relaunched = std::make_shared<SimulatedStore>();
+    StoreKitService::install(relaunched);
+    auto queued = relaunched->transactions();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0]->transactionIdentifier(), kept->transactionIdentifier());
+    EXPECT_EQ(queued[0]->payment().applicationUsername, "kept");
+    EXPECT_EQ(queued[0]->transactionState(), SKPaymentTransactionStatePurchased);
+    EXPECT_EQ(queued[0]->transactionReceipt(), kept->transactionReceipt());
+    EXPECT_EQ(queued[1]->transactionState(), SKPaymentTransactionStatePurchasing);
+
+    Observer next;
+    SKPaymentQueue::defaultQueue().addTransactionObserver(&next);
+    run();
+    auto updates = next.updates();
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[0].ids, std::vector<std::string>{*kept->transactionIdentifier()});
+    EXPECT_EQ(updates[1].states, std::vector<int>{SKPaymentTransactionStatePurchased});
+    SKPaymentQueue::defaultQueue().removeTransactionObserver(&next);
+
+    std::set<std::string> ids{finishedId};
+    for (const auto& t : relaunched->transactions()) ids.insert(*t->transactionIdentifier());
+    EXPECT_EQ(ids.size(), 3u);  // no identifier handed out twice
+    Json approved = SimulatedStore::approvedPayments();
+    ASSERT_EQ(approved.size(), 3u);
+    EXPECT_EQ(approved[0]["order_id"], "kept");
+    EXPECT_EQ(approved[2]["order_id"], "under-way");
+    EXPECT_EQ(approved[2]["product_id"], "vip");
+    EXPECT_EQ(
+        std::filesystem::status(SimulatedStore::queueFilePath()).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(StoreKitStandInDeathTest, KillsItsProcessAtTheNamedPoint) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // forked: the child shares this home
+    struct Case {
+        const char* point;
+        std::vector<std::string> approved;  // order ids
+        std::vector<std::string> queued;
+    } cases[] = {
+        {"payment", {}, {}},
+        {"approved", {"a"}, {"a"}},
+        {"finish:2", {"a", "b"}, {"b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.point);
+        std::filesystem::remove(SimulatedStore::queueFilePath());
+        EXPECT_EXIT(
+            {
+                ::setenv("KIVO_SIMULATED_STORE_KILL", c.point, 1);
+                auto store = std::make_shared<SimulatedStore>();
+                store->setDeliverer(SimulatedStore::immediately());
+                StoreKitService::install(store);
+                for (const char* order : {"a", "b"}) {
+                    SKPayment payment = SKPayment::paymentWithProduct(product("gems", "0.99"));
+                    payment.setApplicationUsername(std::string(order));
+                    SKPaymentQueue::defaultQueue().addPayment(payment);
+                    SKPaymentQueue::defaultQueue().finishTransaction(store->transactions().back());
+                }
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        std::vector<std::string> approved, queued;
+        for (const Json& a : SimulatedStore::approvedPayments()) approved.push_back(a["order_id"]);
+        EXPECT_EQ(approved, c.approved);
+        for (const auto& t : SimulatedStore().transactions())
+            queued.push_back(*t->payment().applicationUsername);
+        EXPECT_EQ(queued, c.queued);
+    }
 }
 
 TEST_F(StoreKitStandIn, ScriptedPaymentOutcomes) {
