@@ -1,16 +1,16 @@
 #include "adapters/storekit/KivoSDK_AppleOrder_Model.h"
 
-#include <openssl/evp.h>
-
 #include <cstring>
 #include <filesystem>
 
 #include "core/KivoSDK.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Date.h"
+#include "core/tools/KivoSDK_Tool_Encrypt.h"
 #include "core/tools/KivoSDK_Tool_File.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/security/KeyedArchive.h"
 
 using kivo::Json;
@@ -50,29 +50,11 @@ void event(int code, const std::string& text) {
 // %00 and every other id is used as it is (so plain ids keep their names). An id whose name would
 // be too long is named by its SHA-256 after "%sha256-", which no escaped id can begin with.
 std::string fileNameOf(const std::string& orderId) {
-    std::string out;
-    for (char c : orderId) {
-        if (c == '%')
-            out += "%25";
-        else if (c == '/')
-            out += "%2F";
-        else if (c == '\0')
-            out += "%00";
-        else
-            out += c;
-    }
+    std::string out =
+        kivo::percentEncode(orderId, [](unsigned char c) { return c != '%' && c != '/' && c != '\0'; });
     constexpr size_t kMaxName = 255;
     if (out.size() + std::strlen(Model::kFileMarker) <= kMaxName) return out;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(orderId.data(), orderId.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char* kHex = "0123456789abcdef";
-    std::string name = "%sha256-";
-    for (unsigned int i = 0; i < length; ++i) {
-        name += kHex[digest[i] >> 4];
-        name += kHex[digest[i] & 0xF];
-    }
-    return name;
+    return "%sha256-" + KivoSDK_Tool_Encrypt::SHA256Low64(orderId);
 }
 
 bool endsWith(const std::string& text, std::string_view end) {

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
-std::string KivoSDK_Tool_Encrypt::MD5Low32(const std::string& text) {
+namespace {
+
+std::string lowerHexDigest(const std::string& text, const EVP_MD* kind) {
     static constexpr char kHex[] = "0123456789abcdef";
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) return "";
+    if (EVP_Digest(text.data(), text.size(), digest, &length, kind, nullptr) != 1) return "";
     std::string out;
     out.reserve(size_t(length) * 2);
     for (unsigned int i = 0; i < length; ++i) {
@@ -16,6 +18,16 @@ std::string KivoSDK_Tool_Encrypt::MD5Low32(const std::string& text) {
         out.push_back(kHex[digest[i] & 0xF]);
     }
     return out;
+}
+
+}  // namespace
+
+std::string KivoSDK_Tool_Encrypt::MD5Low32(const std::string& text) {
+    return lowerHexDigest(text, EVP_md5());
+}
+
+std::string KivoSDK_Tool_Encrypt::SHA256Low64(const std::string& text) {
+    return lowerHexDigest(text, EVP_sha256());
 }
 
 std::string KivoSDK_Tool_Encrypt::Base64Encode(const std::string& text) {
