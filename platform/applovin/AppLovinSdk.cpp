@@ -432,8 +432,8 @@ bool SimulatedAppLovin::reward(const std::string& adUnitIdentifier, MAReward rew
 
 bool SimulatedAppLovin::hide(const std::string& adUnitIdentifier) {
     auto ad = latest(adUnitIdentifier);
-    const bool delivered = deliverWithAd(adUnitIdentifier, [](MAAdObject& ad, const MAAd& shown) {
-        if (auto d = ad.delegate()) d->didHideAd(shown);
+    const bool delivered = deliverWithAd(adUnitIdentifier, [](MAAdObject& hidden, const MAAd& shown) {
+        if (auto d = hidden.delegate()) d->didHideAd(shown);
     });
     // A closed full-screen ad is gone.
     if (delivered && ad && !dynamic_cast<MAAdView*>(ad.get())) ad->setLoadedAd(std::nullopt);

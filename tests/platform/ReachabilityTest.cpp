@@ -32,7 +32,9 @@ TEST(Reachability, InterfacesThatCountAsAReachableNetwork) {
     }
     // The machine's own list reads without failing; loopback, when listed, is flagged as such.
     for (const auto& i : Reachability::machineInterfaces()) {
-        if (i.name == "lo") EXPECT_TRUE(i.loopback);
+        if (i.name == "lo") {
+            EXPECT_TRUE(i.loopback);
+        }
     }
 }
 

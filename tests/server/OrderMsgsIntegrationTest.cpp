@@ -262,10 +262,10 @@ TEST_F(OrderMsgsIntegration, VerifyRestoreAnswersTheRestorableListOr30305) {
     EXPECT_EQ(parsed(refused.text), status("20001", "参数缺失:sub_list", "【查询可恢复购买列表失败】"));
 
     // A success without a result object is refused with the plain text.
-    for (const char* result : {R"("result":[])", R"("result":"")", R"("result":null)"}) {
-        SCOPED_TRACE(result);
+    for (const char* member : {R"("result":[])", R"("result":"")", R"("result":null)"}) {
+        SCOPED_TRACE(member);
         client.sandbox().script({"/api/recharge/SubNotify/verifyRestore", 200,
-                                 std::string(R"({"code":200,"msg":"success",)") + result + "}"});
+                                 std::string(R"({"code":200,"msg":"success",)") + member + "}"});
         auto blank = SandboxClient::deal("order", "verifyRestore", restore.dump());
         EXPECT_FALSE(blank.success);
         EXPECT_EQ(blank.code, 30305);
