@@ -14,14 +14,11 @@ namespace kivo {
 // flow needs one, starts the flow and passes its outcome to the requester unchanged.
 class BusinessDealer : public KivoSDK_MsgSubDealer_Protocol {
 public:
-    std::string p_getMainOrderStr() override { return "kivo"; }
-    std::string p_getSubOrderStr() override { return subOrder_; }
     void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
                                const CommiterPtr& commiter) final;
 
 protected:
-    BusinessDealer(std::string subOrder, bool requiresMainOrder)
-        : subOrder_(std::move(subOrder)), requiresMainOrder_(requiresMainOrder) {}
+    explicit BusinessDealer(bool requiresMainOrder) : requiresMainOrder_(requiresMainOrder) {}
 
     // args is the message's dictionary (empty for an empty message).
     virtual void dealFlow(const Json& args, KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) = 0;
@@ -31,7 +28,6 @@ protected:
     static OptText textValue(const Json& args, const std::string& key);
 
 private:
-    const std::string subOrder_;
     const bool requiresMainOrder_;
 };
 

@@ -7,7 +7,9 @@
 // kivo/userLogin {"mainOrder", "thirdSDKArg", "params"}: the answer of user/login.
 class KivoSDK_Business_Msg_kivo_userLogin : public kivo::BusinessDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Business_Msg_kivo_userLogin, kivo::BusinessDealer)
-    KivoSDK_Business_Msg_kivo_userLogin() : BusinessDealer("userLogin", true) {}
+    KivoSDK_Business_Msg_kivo_userLogin() : BusinessDealer(true) {}
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return "userLogin"; }
 
 protected:
     void dealFlow(const kivo::Json& args, KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) override;
@@ -17,7 +19,9 @@ protected:
 // user/accountUnBind.
 class KivoSDK_Business_Msg_kivo_userBind : public kivo::BusinessDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Business_Msg_kivo_userBind, kivo::BusinessDealer)
-    KivoSDK_Business_Msg_kivo_userBind() : BusinessDealer("userBind", false) {}
+    KivoSDK_Business_Msg_kivo_userBind() : BusinessDealer(false) {}
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return "userBind"; }
 
 protected:
     void dealFlow(const kivo::Json& args, KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) override;
@@ -26,7 +30,9 @@ protected:
 // kivo/userDel {"isdel", "token"}: the answer of user/del or user/closeDel.
 class KivoSDK_Business_Msg_kivo_userDel : public kivo::BusinessDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Business_Msg_kivo_userDel, kivo::BusinessDealer)
-    KivoSDK_Business_Msg_kivo_userDel() : BusinessDealer("userDel", false) {}
+    KivoSDK_Business_Msg_kivo_userDel() : BusinessDealer(false) {}
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return "userDel"; }
 
 protected:
     void dealFlow(const kivo::Json& args, KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) override;
@@ -35,7 +41,9 @@ protected:
 // kivo/accountLogin {"mainOrder", "thirdSDKArg"}: the answer of accountLogin/<mainOrder>.
 class KivoSDK_Business_Msg_kivo_accountLogin : public kivo::BusinessDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Business_Msg_kivo_accountLogin, kivo::BusinessDealer)
-    KivoSDK_Business_Msg_kivo_accountLogin() : BusinessDealer("accountLogin", true) {}
+    KivoSDK_Business_Msg_kivo_accountLogin() : BusinessDealer(true) {}
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return "accountLogin"; }
 
 protected:
     void dealFlow(const kivo::Json& args, KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) override;
@@ -44,7 +52,9 @@ protected:
 // kivo/thirdUserInfo {"mainOrder", "thirdSDKArg"}: the answer of <mainOrder>/userInfo.
 class KivoSDK_Business_Msg_kivo_thirdUserInfo : public kivo::BusinessDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Business_Msg_kivo_thirdUserInfo, kivo::BusinessDealer)
-    KivoSDK_Business_Msg_kivo_thirdUserInfo() : BusinessDealer("thirdUserInfo", true) {}
+    KivoSDK_Business_Msg_kivo_thirdUserInfo() : BusinessDealer(true) {}
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return "thirdUserInfo"; }
 
 protected:
     void dealFlow(const kivo::Json& args, KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) override;
@@ -53,7 +63,9 @@ protected:
 // kivo/thirdUserInfoFromCache {"mainOrder"}: the provider's last user information, or 999002.
 class KivoSDK_Business_Msg_kivo_thirdUserInfoFromCache : public kivo::BusinessDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Business_Msg_kivo_thirdUserInfoFromCache, kivo::BusinessDealer)
-    KivoSDK_Business_Msg_kivo_thirdUserInfoFromCache() : BusinessDealer("thirdUserInfoFromCache", false) {}
+    KivoSDK_Business_Msg_kivo_thirdUserInfoFromCache() : BusinessDealer(false) {}
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return "thirdUserInfoFromCache"; }
 
 protected:
     void dealFlow(const kivo::Json& args, KivoSDK_SucBlock sucBlock, KivoSDK_FailBlock failBlock) override;

@@ -15,10 +15,6 @@ namespace kivo {
 
 class AccountLoginDealer : public KivoSDK_MsgSubDealer_Protocol {
 public:
-    static constexpr const char* kMainOrder = "accountLogin";
-
-    std::string p_getMainOrderStr() override { return kMainOrder; }
-    std::string p_getSubOrderStr() override { return subOrder_; }
     // Reads the argument object (10101 when it is not one) and requests on apiIndex of it.
     void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
                                const CommiterPtr& commiter) override;
@@ -27,37 +23,84 @@ public:
     virtual int32_t apiIndex(const Json& args) const;
 
 protected:
-    AccountLoginDealer(std::string subOrder, int32_t api) : subOrder_(std::move(subOrder)), api_(api) {}
+    explicit AccountLoginDealer(int32_t api) : api_(api) {}
 
 private:
-    const std::string subOrder_;
     const int32_t api_;
 };
 
 }  // namespace kivo
 
-#define KIVO_ACCOUNT_LOGIN_DEALER(T, subOrder, api)     \
-    class T : public kivo::AccountLoginDealer {         \
-        KIVO_DECLARE_CLASS(T, kivo::AccountLoginDealer) \
-        T() : AccountLoginDealer(subOrder, api) {}      \
-    };
+// accountLogin/<provider>: the provider's identity goes unchanged to the provider's API.
+class KivoSDK_Account_Msg_apple_login : public kivo::AccountLoginDealer {
+    KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_apple_login, kivo::AccountLoginDealer)
+    KivoSDK_Account_Msg_apple_login() : AccountLoginDealer(13) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "apple"; }
+};
 
-KIVO_ACCOUNT_LOGIN_DEALER(KivoSDK_Account_Msg_apple_login, "apple", 13)
-KIVO_ACCOUNT_LOGIN_DEALER(KivoSDK_Account_Msg_facebook_login, "facebook", 11)
-KIVO_ACCOUNT_LOGIN_DEALER(KivoSDK_Account_Msg_gamecenter_login, "gamecenter", 12)
-KIVO_ACCOUNT_LOGIN_DEALER(KivoSDK_Account_Msg_line_login, "line", 16)
-KIVO_ACCOUNT_LOGIN_DEALER(KivoSDK_Account_Msg_kivo_login, "kivoacc", 21)
-KIVO_ACCOUNT_LOGIN_DEALER(KivoSDK_Account_Msg_mobile_login, "mobile", 20)
-KIVO_ACCOUNT_LOGIN_DEALER(KivoSDK_Account_Msg_qq_login, "qq", 18)
-KIVO_ACCOUNT_LOGIN_DEALER(KivoSDK_Account_Msg_twitter_login, "twitter", 17)
-KIVO_ACCOUNT_LOGIN_DEALER(KivoSDK_Account_Msg_wx_login, "wx", 19)
+class KivoSDK_Account_Msg_facebook_login : public kivo::AccountLoginDealer {
+    KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_facebook_login, kivo::AccountLoginDealer)
+    KivoSDK_Account_Msg_facebook_login() : AccountLoginDealer(11) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "facebook"; }
+};
 
-#undef KIVO_ACCOUNT_LOGIN_DEALER
+class KivoSDK_Account_Msg_gamecenter_login : public kivo::AccountLoginDealer {
+    KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_gamecenter_login, kivo::AccountLoginDealer)
+    KivoSDK_Account_Msg_gamecenter_login() : AccountLoginDealer(12) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "gamecenter"; }
+};
+
+class KivoSDK_Account_Msg_line_login : public kivo::AccountLoginDealer {
+    KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_line_login, kivo::AccountLoginDealer)
+    KivoSDK_Account_Msg_line_login() : AccountLoginDealer(16) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "line"; }
+};
+
+class KivoSDK_Account_Msg_kivo_login : public kivo::AccountLoginDealer {
+    KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_kivo_login, kivo::AccountLoginDealer)
+    KivoSDK_Account_Msg_kivo_login() : AccountLoginDealer(21) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "kivoacc"; }
+};
+
+class KivoSDK_Account_Msg_mobile_login : public kivo::AccountLoginDealer {
+    KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_mobile_login, kivo::AccountLoginDealer)
+    KivoSDK_Account_Msg_mobile_login() : AccountLoginDealer(20) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "mobile"; }
+};
+
+class KivoSDK_Account_Msg_qq_login : public kivo::AccountLoginDealer {
+    KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_qq_login, kivo::AccountLoginDealer)
+    KivoSDK_Account_Msg_qq_login() : AccountLoginDealer(18) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "qq"; }
+};
+
+class KivoSDK_Account_Msg_twitter_login : public kivo::AccountLoginDealer {
+    KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_twitter_login, kivo::AccountLoginDealer)
+    KivoSDK_Account_Msg_twitter_login() : AccountLoginDealer(17) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "twitter"; }
+};
+
+class KivoSDK_Account_Msg_wx_login : public kivo::AccountLoginDealer {
+    KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_wx_login, kivo::AccountLoginDealer)
+    KivoSDK_Account_Msg_wx_login() : AccountLoginDealer(19) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "wx"; }
+};
 
 // accountLogin/guest: the device account, {"imei": the device id}; the argument text is not read.
 class KivoSDK_Account_Msg_guest_login : public kivo::AccountLoginDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_guest_login, kivo::AccountLoginDealer)
-    KivoSDK_Account_Msg_guest_login() : AccountLoginDealer("guest", 10) {}
+    KivoSDK_Account_Msg_guest_login() : AccountLoginDealer(10) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "guest"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
@@ -65,7 +108,9 @@ class KivoSDK_Account_Msg_guest_login : public kivo::AccountLoginDealer {
 // accountLogin/vk: the VK ID login when the arguments carry an "id_token", the older one otherwise.
 class KivoSDK_Account_Msg_vk_login : public kivo::AccountLoginDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Account_Msg_vk_login, kivo::AccountLoginDealer)
-    KivoSDK_Account_Msg_vk_login() : AccountLoginDealer("vk", 14) {}
+    KivoSDK_Account_Msg_vk_login() : AccountLoginDealer(14) {}
+    std::string p_getMainOrderStr() override { return "accountLogin"; }
+    std::string p_getSubOrderStr() override { return "vk"; }
     int32_t apiIndex(const kivo::Json& args) const override;
 
     static constexpr int32_t kVkLoginApi = 14;

@@ -138,7 +138,6 @@ void ReceiptVerifyDealer::dealArgs(const Json& args, const CommiterPtr& commiter
 
 KivoSDK_Order_Msg_order_getProduct::KivoSDK_Order_Msg_order_getProduct()
     : OrderMsgDealer(
-          "order", "getProduct",
           payServiceRequest(28, "【苹果商品列表-失败】", "【苹果商品列表-失败】请求服务端异常。 reason:")) {}
 
 void KivoSDK_Order_Msg_order_getProduct::getProductWithParam(const Json& param,
@@ -148,7 +147,6 @@ void KivoSDK_Order_Msg_order_getProduct::getProductWithParam(const Json& param,
 
 KivoSDK_Order_Msg_order_getSubProduct::KivoSDK_Order_Msg_order_getSubProduct()
     : OrderMsgDealer(
-          "order", "getSubProduct",
           payServiceRequest(29, "【苹果商品列表-失败】", "【苹果商品列表-失败】请求服务端异常。 reason:")) {}
 
 void KivoSDK_Order_Msg_order_getSubProduct::getProductWithParam(const Json& param,
@@ -157,8 +155,7 @@ void KivoSDK_Order_Msg_order_getSubProduct::getProductWithParam(const Json& para
 }
 
 KivoSDK_Order_Msg_order_createOrder::KivoSDK_Order_Msg_order_createOrder()
-    : OrderMsgDealer("order", "createOrder",
-                     createOrderRequest(30, "【普通订单创建-失败】",
+    : OrderMsgDealer(createOrderRequest(30, "【普通订单创建-失败】",
                                         "【普通订单创建-失败】请求服务端异常。 reason:", 10241,
                                         "【普通订单创建-成功】订单信息：", 10242)) {}
 
@@ -168,8 +165,7 @@ void KivoSDK_Order_Msg_order_createOrder::createOrdinaryOrderIdFromSevice(const 
 }
 
 KivoSDK_Order_Msg_order_createSubOrder::KivoSDK_Order_Msg_order_createSubOrder()
-    : OrderMsgDealer("order", "createSubOrder",
-                     createOrderRequest(32, "【订阅订单创建-失败】",
+    : OrderMsgDealer(createOrderRequest(32, "【订阅订单创建-失败】",
                                         "【订阅订单创建-失败】请求服务端异常。 reason:", 10257,
                                         "【订阅订单创建-成功】订单信息：", 10258)) {}
 
@@ -200,7 +196,7 @@ BackendRequest verifyRestoreRequest() {
 }  // namespace
 
 KivoSDK_Order_Msg_order_verifyRestore::KivoSDK_Order_Msg_order_verifyRestore()
-    : OrderMsgDealer("order", "verifyRestore", verifyRestoreRequest()) {}
+    : OrderMsgDealer(verifyRestoreRequest()) {}
 
 void KivoSDK_Order_Msg_order_verifyRestore::receiptVerifyFromSevice(const Json& param,
                                                                     const CommiterPtr& commiter) const {
@@ -208,7 +204,7 @@ void KivoSDK_Order_Msg_order_verifyRestore::receiptVerifyFromSevice(const Json& 
 }
 
 KivoSDK_order_Msg_orderVerify_apple::KivoSDK_order_Msg_orderVerify_apple()
-    : ReceiptVerifyDealer("orderVerify", verifyRequest(31, 10243, 10244), true) {}
+    : ReceiptVerifyDealer(verifyRequest(31, 10243, 10244), true) {}
 
 void KivoSDK_order_Msg_orderVerify_apple::closeAppleOrder(const std::optional<Json>& orderId) {
     const std::string msg =
@@ -219,4 +215,4 @@ void KivoSDK_order_Msg_orderVerify_apple::closeAppleOrder(const std::optional<Js
 }
 
 KivoSDK_order_Msg_subOrderVerify_apple::KivoSDK_order_Msg_subOrderVerify_apple()
-    : ReceiptVerifyDealer("subOrderVerify", verifyRequest(33, 10259, 10260), false) {}
+    : ReceiptVerifyDealer(verifyRequest(33, 10259, 10260), false) {}

@@ -16,8 +16,6 @@ namespace kivo {
 
 class OrderMsgDealer : public KivoSDK_MsgSubDealer_Protocol {
 public:
-    std::string p_getMainOrderStr() override { return mainOrder_; }
-    std::string p_getSubOrderStr() override { return subOrder_; }
     // Reads the argument object (10101 when it is not one) and hands it to dealArgs.
     void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
                                const CommiterPtr& commiter) override;
@@ -25,15 +23,12 @@ public:
     const BackendRequest& request() const { return request_; }
 
 protected:
-    OrderMsgDealer(std::string mainOrder, std::string subOrder, BackendRequest request)
-        : mainOrder_(std::move(mainOrder)), subOrder_(std::move(subOrder)), request_(std::move(request)) {}
+    explicit OrderMsgDealer(BackendRequest request) : request_(std::move(request)) {}
 
     // The request operation of the message: posts args unchanged unless a handler says otherwise.
     virtual void dealArgs(const Json& args, const CommiterPtr& commiter) const;
 
 private:
-    const std::string mainOrder_;
-    const std::string subOrder_;
     const BackendRequest request_;
 };
 
@@ -55,8 +50,8 @@ public:
 
 protected:
     // closesOrder: a success then has the store close the order (apple/closeOrder).
-    ReceiptVerifyDealer(std::string mainOrder, BackendRequest request, bool closesOrder)
-        : OrderMsgDealer(std::move(mainOrder), "apple", std::move(request)), closesOrder_(closesOrder) {}
+    ReceiptVerifyDealer(BackendRequest request, bool closesOrder)
+        : OrderMsgDealer(std::move(request)), closesOrder_(closesOrder) {}
 
     void dealArgs(const Json& args, const CommiterPtr& commiter) const override;
 
@@ -70,6 +65,8 @@ private:
 class KivoSDK_Order_Msg_order_getProduct : public kivo::OrderMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Order_Msg_order_getProduct, kivo::OrderMsgDealer)
     KivoSDK_Order_Msg_order_getProduct();
+    std::string p_getMainOrderStr() override { return "order"; }
+    std::string p_getSubOrderStr() override { return "getProduct"; }
     void getProductWithParam(const kivo::Json& param, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -77,6 +74,8 @@ class KivoSDK_Order_Msg_order_getProduct : public kivo::OrderMsgDealer {
 class KivoSDK_Order_Msg_order_getSubProduct : public kivo::OrderMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Order_Msg_order_getSubProduct, kivo::OrderMsgDealer)
     KivoSDK_Order_Msg_order_getSubProduct();
+    std::string p_getMainOrderStr() override { return "order"; }
+    std::string p_getSubOrderStr() override { return "getSubProduct"; }
     void getProductWithParam(const kivo::Json& param, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -84,6 +83,8 @@ class KivoSDK_Order_Msg_order_getSubProduct : public kivo::OrderMsgDealer {
 class KivoSDK_Order_Msg_order_createOrder : public kivo::OrderMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Order_Msg_order_createOrder, kivo::OrderMsgDealer)
     KivoSDK_Order_Msg_order_createOrder();
+    std::string p_getMainOrderStr() override { return "order"; }
+    std::string p_getSubOrderStr() override { return "createOrder"; }
     void createOrdinaryOrderIdFromSevice(const kivo::Json& param, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -91,6 +92,8 @@ class KivoSDK_Order_Msg_order_createOrder : public kivo::OrderMsgDealer {
 class KivoSDK_Order_Msg_order_createSubOrder : public kivo::OrderMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Order_Msg_order_createSubOrder, kivo::OrderMsgDealer)
     KivoSDK_Order_Msg_order_createSubOrder();
+    std::string p_getMainOrderStr() override { return "order"; }
+    std::string p_getSubOrderStr() override { return "createSubOrder"; }
     void createOrdinaryOrderIdFromSevice(const kivo::Json& param, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -98,6 +101,8 @@ class KivoSDK_Order_Msg_order_createSubOrder : public kivo::OrderMsgDealer {
 class KivoSDK_Order_Msg_order_verifyRestore : public kivo::OrderMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Order_Msg_order_verifyRestore, kivo::OrderMsgDealer)
     KivoSDK_Order_Msg_order_verifyRestore();
+    std::string p_getMainOrderStr() override { return "order"; }
+    std::string p_getSubOrderStr() override { return "verifyRestore"; }
     void receiptVerifyFromSevice(const kivo::Json& param, const kivo::CommiterPtr& commiter) const;
 
     static constexpr int kBlankResultCode = 30305;
@@ -108,6 +113,8 @@ class KivoSDK_Order_Msg_order_verifyRestore : public kivo::OrderMsgDealer {
 class KivoSDK_order_Msg_orderVerify_apple : public kivo::ReceiptVerifyDealer {
     KIVO_DECLARE_CLASS(KivoSDK_order_Msg_orderVerify_apple, kivo::ReceiptVerifyDealer)
     KivoSDK_order_Msg_orderVerify_apple();
+    std::string p_getMainOrderStr() override { return "orderVerify"; }
+    std::string p_getSubOrderStr() override { return "apple"; }
 
     // Sends apple/closeOrder {"order_id"} through the facade, as the engine would, with a plain reply
     // object (callback id 9990) whose answer reaches only the commit listeners.
@@ -120,4 +127,6 @@ class KivoSDK_order_Msg_orderVerify_apple : public kivo::ReceiptVerifyDealer {
 class KivoSDK_order_Msg_subOrderVerify_apple : public kivo::ReceiptVerifyDealer {
     KIVO_DECLARE_CLASS(KivoSDK_order_Msg_subOrderVerify_apple, kivo::ReceiptVerifyDealer)
     KivoSDK_order_Msg_subOrderVerify_apple();
+    std::string p_getMainOrderStr() override { return "subOrderVerify"; }
+    std::string p_getSubOrderStr() override { return "apple"; }
 };

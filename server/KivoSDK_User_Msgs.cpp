@@ -103,7 +103,7 @@ const BackendRequest& KivoSDK_Login_Msg_user_login::loginRequest() {
 }
 
 KivoSDK_Login_Msg_user_login::KivoSDK_Login_Msg_user_login()
-    : UserMsgDealer("user", "login", Params::argsForLogin, loginRequest()) {}
+    : UserMsgDealer(Params::argsForLogin, loginRequest()) {}
 
 void KivoSDK_Login_Msg_user_login::loginWithParamDic(const Json& paramDic, const CommiterPtr& commiter) {
     loginRequest().send(paramDic, commiter);
@@ -116,7 +116,7 @@ const BackendRequest& KivoSDK_Login_Msg_user_autoLogin::autoLoginRequest() {
 }
 
 KivoSDK_Login_Msg_user_autoLogin::KivoSDK_Login_Msg_user_autoLogin()
-    : UserMsgDealer("user", "autoLogin", Params::argsForLogin, autoLoginRequest()) {}
+    : UserMsgDealer(Params::argsForLogin, autoLoginRequest()) {}
 
 void KivoSDK_Login_Msg_user_autoLogin::autoLoginWithParamDic(const Json& paramDic,
                                                              const CommiterPtr& commiter) {
@@ -136,7 +136,7 @@ BackendRequest tokenVerifyRequest() {
 }  // namespace
 
 KivoSDK_Login_Msg_user_tokenVerify::KivoSDK_Login_Msg_user_tokenVerify()
-    : UserMsgDealer("user", "tokenVerify", Params::args, tokenVerifyRequest()) {}
+    : UserMsgDealer(Params::args, tokenVerifyRequest()) {}
 
 void KivoSDK_Login_Msg_user_tokenVerify::tokenVerifyWithParamDic(const Json& paramDic,
                                                                  const CommiterPtr& commiter) const {
@@ -144,9 +144,8 @@ void KivoSDK_Login_Msg_user_tokenVerify::tokenVerifyWithParamDic(const Json& par
 }
 
 KivoSDK_AccountBind_Msg_account_bind::KivoSDK_AccountBind_Msg_account_bind()
-    : UserMsgDealer("user", "accountBind", Params::argsForBind,
-                    loginServiceRequest(5, kUserRefusedCode, "【账号绑定-失败】",
-                                        "【账号绑定-失败】请求服务端异常。 reason:")) {}
+    : UserMsgDealer(Params::argsForBind, loginServiceRequest(5, kUserRefusedCode, "【账号绑定-失败】",
+                                                             "【账号绑定-失败】请求服务端异常。 reason:")) {}
 
 void KivoSDK_AccountBind_Msg_account_bind::user_BindWithParamDic(const Json& paramDic,
                                                                  const CommiterPtr& commiter) const {
@@ -154,9 +153,8 @@ void KivoSDK_AccountBind_Msg_account_bind::user_BindWithParamDic(const Json& par
 }
 
 KivoSDK_AccountBind_Msg_account_unBind::KivoSDK_AccountBind_Msg_account_unBind()
-    : UserMsgDealer("user", "accountUnBind", Params::argsForBind,
-                    loginServiceRequest(6, kUserRefusedCode, "【账号解绑-失败】",
-                                        "【账号解绑-失败】请求服务端异常。 reason:")) {}
+    : UserMsgDealer(Params::argsForBind, loginServiceRequest(6, kUserRefusedCode, "【账号解绑-失败】",
+                                                             "【账号解绑-失败】请求服务端异常。 reason:")) {}
 
 void KivoSDK_AccountBind_Msg_account_unBind::user_BindWithParamDic(const Json& paramDic,
                                                                    const CommiterPtr& commiter) const {
@@ -164,27 +162,25 @@ void KivoSDK_AccountBind_Msg_account_unBind::user_BindWithParamDic(const Json& p
 }
 
 KivoSDK_Login_Msg_user_del::KivoSDK_Login_Msg_user_del()
-    : UserMsgDealer("user", "del", Params::args,
-                    loginServiceRequest(7, kUserRefusedCode, "【用户注销-失败】",
-                                        "【用户注销-失败】请求服务端异常。 reason:")) {}
+    : UserMsgDealer(Params::args, loginServiceRequest(7, kUserRefusedCode, "【用户注销-失败】",
+                                                      "【用户注销-失败】请求服务端异常。 reason:")) {}
 
 void KivoSDK_Login_Msg_user_del::user_del(const Json& paramDic, const CommiterPtr& commiter) const {
     request().send(paramDic, commiter);
 }
 
 KivoSDK_Login_Msg_user_closeDel::KivoSDK_Login_Msg_user_closeDel()
-    : UserMsgDealer("user", "closeDel", Params::args,
-                    loginServiceRequest(8, kUserRefusedCode, "【用户取消注销-失败】",
-                                        "【用户取消注销-失败】请求服务端异常.reason:")) {}
+    : UserMsgDealer(Params::args, loginServiceRequest(8, kUserRefusedCode, "【用户取消注销-失败】",
+                                                      "【用户取消注销-失败】请求服务端异常.reason:")) {}
 
 void KivoSDK_Login_Msg_user_closeDel::user_closeDel(const Json& paramDic, const CommiterPtr& commiter) const {
     request().send(paramDic, commiter);
 }
 
 KivoSDK_Login_Msg_user_kivoServiceLogin::KivoSDK_Login_Msg_user_kivoServiceLogin()
-    : UserMsgDealer("user", "kivoServiceLogin", Params::tokenText,
-                    loginServiceRequest(9, kUserRefusedCode, "【kivo用户强登-失败】",
-                                        "【kivo用户强登-失败】请求服务端异常。 reason:")) {}
+    : UserMsgDealer(Params::tokenText, loginServiceRequest(9, kUserRefusedCode, "【kivo用户强登-失败】",
+                                                           "【kivo用户强登-失败】请求服务端异常。 reason:")) {
+}
 
 void KivoSDK_Login_Msg_user_kivoServiceLogin::kivoServiceLoginWithParamDic(
     const Json& paramDic, const CommiterPtr& commiter) const {
@@ -192,17 +188,16 @@ void KivoSDK_Login_Msg_user_kivoServiceLogin::kivoServiceLoginWithParamDic(
 }
 
 KivoSDK_Mobile_Msg_mobile_imgCode::KivoSDK_Mobile_Msg_mobile_imgCode()
-    : UserMsgDealer("mobile", "imgCode", Params::none,
-                    loginServiceRequest(37, kCodeRefusedCode, "【获取图片验证码-失败】",
-                                        "【获取图片验证码-失败】请求服务端异常。 reason:")) {}
+    : UserMsgDealer(Params::none, loginServiceRequest(37, kCodeRefusedCode, "【获取图片验证码-失败】",
+                                                      "【获取图片验证码-失败】请求服务端异常。 reason:")) {}
 
 KivoSDK_Mobile_Msg_mobile_verifyCode::KivoSDK_Mobile_Msg_mobile_verifyCode()
-    : UserMsgDealer("mobile", "verifyCode", Params::args,
+    : UserMsgDealer(Params::args,
                     loginServiceRequest(36, kCodeRefusedCode, "【发送手机登录验证码-失败】",
                                         "【发送手机登录验证码-失败】请求服务端异常。 reason:")) {}
 
 KivoSDK_Mobile_Msg_mobile_verifyCodeByImgCode::KivoSDK_Mobile_Msg_mobile_verifyCodeByImgCode()
     : UserMsgDealer(
-          "mobile", "verifyCodeByImgCode", Params::args,
+          Params::args,
           loginServiceRequest(36, kCodeRefusedCode, "【发送手机登录验证码(通过图片验证码)-失败】",
                               "【发送手机登录验证码(通过图片验证码)-失败】请求服务端异常。 reason:")) {}

@@ -29,8 +29,6 @@ public:
         none,          // {}: the message text is not read
     };
 
-    std::string p_getMainOrderStr() override { return mainOrder_; }
-    std::string p_getSubOrderStr() override { return subOrder_; }
     void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
                                const CommiterPtr& commiter) override;
 
@@ -44,15 +42,9 @@ public:
     static void recordLoggedInUser(const std::optional<Json>& result);
 
 protected:
-    UserMsgDealer(std::string mainOrder, std::string subOrder, Params params, BackendRequest request)
-        : mainOrder_(std::move(mainOrder)),
-          subOrder_(std::move(subOrder)),
-          params_(params),
-          request_(std::move(request)) {}
+    UserMsgDealer(Params params, BackendRequest request) : params_(params), request_(std::move(request)) {}
 
 private:
-    const std::string mainOrder_;
-    const std::string subOrder_;
     const Params params_;
     const BackendRequest request_;
 };
@@ -63,6 +55,8 @@ private:
 class KivoSDK_Login_Msg_user_login : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Login_Msg_user_login, kivo::UserMsgDealer)
     KivoSDK_Login_Msg_user_login();
+    std::string p_getMainOrderStr() override { return "user"; }
+    std::string p_getSubOrderStr() override { return "login"; }
     static const kivo::BackendRequest& loginRequest();
     static void loginWithParamDic(const kivo::Json& paramDic, const kivo::CommiterPtr& commiter);
 };
@@ -71,6 +65,8 @@ class KivoSDK_Login_Msg_user_login : public kivo::UserMsgDealer {
 class KivoSDK_Login_Msg_user_autoLogin : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Login_Msg_user_autoLogin, kivo::UserMsgDealer)
     KivoSDK_Login_Msg_user_autoLogin();
+    std::string p_getMainOrderStr() override { return "user"; }
+    std::string p_getSubOrderStr() override { return "autoLogin"; }
     static const kivo::BackendRequest& autoLoginRequest();
     static void autoLoginWithParamDic(const kivo::Json& paramDic, const kivo::CommiterPtr& commiter);
 };
@@ -79,6 +75,8 @@ class KivoSDK_Login_Msg_user_autoLogin : public kivo::UserMsgDealer {
 class KivoSDK_Login_Msg_user_tokenVerify : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Login_Msg_user_tokenVerify, kivo::UserMsgDealer)
     KivoSDK_Login_Msg_user_tokenVerify();
+    std::string p_getMainOrderStr() override { return "user"; }
+    std::string p_getSubOrderStr() override { return "tokenVerify"; }
     void tokenVerifyWithParamDic(const kivo::Json& paramDic, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -86,6 +84,8 @@ class KivoSDK_Login_Msg_user_tokenVerify : public kivo::UserMsgDealer {
 class KivoSDK_AccountBind_Msg_account_bind : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_AccountBind_Msg_account_bind, kivo::UserMsgDealer)
     KivoSDK_AccountBind_Msg_account_bind();
+    std::string p_getMainOrderStr() override { return "user"; }
+    std::string p_getSubOrderStr() override { return "accountBind"; }
     void user_BindWithParamDic(const kivo::Json& paramDic, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -93,6 +93,8 @@ class KivoSDK_AccountBind_Msg_account_bind : public kivo::UserMsgDealer {
 class KivoSDK_AccountBind_Msg_account_unBind : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_AccountBind_Msg_account_unBind, kivo::UserMsgDealer)
     KivoSDK_AccountBind_Msg_account_unBind();
+    std::string p_getMainOrderStr() override { return "user"; }
+    std::string p_getSubOrderStr() override { return "accountUnBind"; }
     void user_BindWithParamDic(const kivo::Json& paramDic, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -100,6 +102,8 @@ class KivoSDK_AccountBind_Msg_account_unBind : public kivo::UserMsgDealer {
 class KivoSDK_Login_Msg_user_del : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Login_Msg_user_del, kivo::UserMsgDealer)
     KivoSDK_Login_Msg_user_del();
+    std::string p_getMainOrderStr() override { return "user"; }
+    std::string p_getSubOrderStr() override { return "del"; }
     void user_del(const kivo::Json& paramDic, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -107,6 +111,8 @@ class KivoSDK_Login_Msg_user_del : public kivo::UserMsgDealer {
 class KivoSDK_Login_Msg_user_closeDel : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Login_Msg_user_closeDel, kivo::UserMsgDealer)
     KivoSDK_Login_Msg_user_closeDel();
+    std::string p_getMainOrderStr() override { return "user"; }
+    std::string p_getSubOrderStr() override { return "closeDel"; }
     void user_closeDel(const kivo::Json& paramDic, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -114,6 +120,8 @@ class KivoSDK_Login_Msg_user_closeDel : public kivo::UserMsgDealer {
 class KivoSDK_Login_Msg_user_kivoServiceLogin : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Login_Msg_user_kivoServiceLogin, kivo::UserMsgDealer)
     KivoSDK_Login_Msg_user_kivoServiceLogin();
+    std::string p_getMainOrderStr() override { return "user"; }
+    std::string p_getSubOrderStr() override { return "kivoServiceLogin"; }
     void kivoServiceLoginWithParamDic(const kivo::Json& paramDic, const kivo::CommiterPtr& commiter) const;
 };
 
@@ -121,16 +129,22 @@ class KivoSDK_Login_Msg_user_kivoServiceLogin : public kivo::UserMsgDealer {
 class KivoSDK_Mobile_Msg_mobile_imgCode : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Mobile_Msg_mobile_imgCode, kivo::UserMsgDealer)
     KivoSDK_Mobile_Msg_mobile_imgCode();
+    std::string p_getMainOrderStr() override { return "mobile"; }
+    std::string p_getSubOrderStr() override { return "imgCode"; }
 };
 
 // mobile/verifyCode: sends the login SMS code to the phone number of the arguments.
 class KivoSDK_Mobile_Msg_mobile_verifyCode : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Mobile_Msg_mobile_verifyCode, kivo::UserMsgDealer)
     KivoSDK_Mobile_Msg_mobile_verifyCode();
+    std::string p_getMainOrderStr() override { return "mobile"; }
+    std::string p_getSubOrderStr() override { return "verifyCode"; }
 };
 
 // mobile/verifyCodeByImgCode: the same, with the image code the player typed in the arguments.
 class KivoSDK_Mobile_Msg_mobile_verifyCodeByImgCode : public kivo::UserMsgDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Mobile_Msg_mobile_verifyCodeByImgCode, kivo::UserMsgDealer)
     KivoSDK_Mobile_Msg_mobile_verifyCodeByImgCode();
+    std::string p_getMainOrderStr() override { return "mobile"; }
+    std::string p_getSubOrderStr() override { return "verifyCodeByImgCode"; }
 };

@@ -168,17 +168,12 @@ void KivoSDK_BasicLib_Msg_sys_kivoAdfrom::p_dealMsgWithSubOrder(const OptText&, 
 namespace {
 
 const kivo::OpenLinkDealer::Row kAppStoreRow{
-    "appStore",
-    "app_store_url",
-    "打开App Store成功",
-    10102,
-    "参数不可为空",
-    10102,
-    "参数未按规定拼接--参考：itms-apps://apps.apple.com/app/id1234567890"};
-const kivo::OpenLinkDealer::Row kOpenUrlRow{"openUrl",      "url", "打开成功",    20103,
-                                            "链接打开失败", 20103, "链接打开失败"};
-const kivo::OpenLinkDealer::Row kOpenSettingsRow{"openSettings", nullptr, "打开设备设置成功", 0,
-                                                 nullptr,        20103,   "打开设备设置失败"};
+    "app_store_url", "打开App Store成功",
+    10102,           "参数不可为空",
+    10102,           "参数未按规定拼接--参考：itms-apps://apps.apple.com/app/id1234567890"};
+const kivo::OpenLinkDealer::Row kOpenUrlRow{"url", "打开成功", 20103, "链接打开失败", 20103, "链接打开失败"};
+const kivo::OpenLinkDealer::Row kOpenSettingsRow{nullptr, "打开设备设置成功", 0, nullptr,
+                                                 20103,   "打开设备设置失败"};
 
 }  // namespace
 

@@ -10,27 +10,11 @@
 
 namespace kivo {
 
-// A handler of one fixed pair of orders.
-class BasicLibDealer : public KivoSDK_MsgSubDealer_Protocol {
-public:
-    std::string p_getMainOrderStr() override { return mainOrder_; }
-    std::string p_getSubOrderStr() override { return subOrder_; }
-
-protected:
-    BasicLibDealer(std::string mainOrder, std::string subOrder)
-        : mainOrder_(std::move(mainOrder)), subOrder_(std::move(subOrder)) {}
-
-private:
-    const std::string mainOrder_;
-    const std::string subOrder_;
-};
-
 // Opens a link outside the app and answers by whether it was opened. The store page, a URL and
 // the settings page differ only in where the link comes from and in their texts.
-class OpenLinkDealer : public BasicLibDealer {
+class OpenLinkDealer : public KivoSDK_MsgSubDealer_Protocol {
 public:
     struct Row {
-        const char* subOrder;
         // The parameter holding the link; nullptr: no parameters, the app's settings page.
         const char* urlKey;
         const char* successText;
@@ -44,7 +28,7 @@ public:
                                const CommiterPtr& commiter) override;
 
 protected:
-    explicit OpenLinkDealer(const Row& row) : BasicLibDealer("sys", row.subOrder), row_(row) {}
+    explicit OpenLinkDealer(const Row& row) : row_(row) {}
 
 private:
     const Row& row_;
@@ -53,81 +37,91 @@ private:
 }  // namespace kivo
 
 // sys/version {"tag"}: {"majorV", "minorV", "buildV", "fixV"} of that component.
-class KivoSDK_BasicLib_Msg_sys_version : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_version, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_sys_version() : BasicLibDealer("sys", "version") {}
+class KivoSDK_BasicLib_Msg_sys_version : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_version, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "version"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
 
 // sys/info {"tag"}: one device or app fact, always a text.
-class KivoSDK_BasicLib_Msg_sys_info : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_info, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_sys_info() : BasicLibDealer("sys", "info") {}
+class KivoSDK_BasicLib_Msg_sys_info : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_info, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "info"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
 
 // sys/vibrator: one short vibration.
-class KivoSDK_BasicLib_Msg_sys_vibrator : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_vibrator, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_sys_vibrator() : BasicLibDealer("sys", "vibrator") {}
+class KivoSDK_BasicLib_Msg_sys_vibrator : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_vibrator, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "vibrator"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
 
 // kivo/initSDK: starts every component's partner client; answers 2.0 s later on the main thread.
-class KivoSDK_BasicLib_Msg_kivo_initSDK : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_kivo_initSDK, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_kivo_initSDK() : BasicLibDealer("kivo", "initSDK") {}
+class KivoSDK_BasicLib_Msg_kivo_initSDK : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_kivo_initSDK, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return "initSDK"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
 
 // kivo/componentInfo: {"component": the component info list}.
-class KivoSDK_BasicLib_Msg_kivo_componentInfo : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_kivo_componentInfo, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_kivo_componentInfo() : BasicLibDealer("kivo", "componentInfo") {}
+class KivoSDK_BasicLib_Msg_kivo_componentInfo : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_kivo_componentInfo, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return "componentInfo"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
 
 // sys/appReview: asks the store for its review prompt.
-class KivoSDK_BasicLib_Msg_sys_appReview : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_appReview, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_sys_appReview() : BasicLibDealer("sys", "appReview") {}
+class KivoSDK_BasicLib_Msg_sys_appReview : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_appReview, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "appReview"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
 
 // sys/appQuit: ends the process with status 0; never answers.
-class KivoSDK_BasicLib_Msg_sys_appQuit : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_appQuit, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_sys_appQuit() : BasicLibDealer("sys", "appQuit") {}
+class KivoSDK_BasicLib_Msg_sys_appQuit : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_appQuit, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "appQuit"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
 
 // sys/share {"title", "url", "img_path"}: the system share sheet; answers when it is done.
-class KivoSDK_BasicLib_Msg_sys_share : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_share, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_sys_share() : BasicLibDealer("sys", "share") {}
+class KivoSDK_BasicLib_Msg_sys_share : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_share, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "share"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
 
 // sys/updateIcon, the parameter text naming the icon: answers once the system has switched.
-class KivoSDK_BasicLib_Msg_sys_updateIcon : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_updateIcon, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_sys_updateIcon() : BasicLibDealer("sys", "updateIcon") {}
+class KivoSDK_BasicLib_Msg_sys_updateIcon : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_updateIcon, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "updateIcon"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
 
 // kivo/sdkTrace {"step", "extend"}: posts SDK event step; answers only a failure.
-class KivoSDK_BasicLib_Msg_kivo_sdkTrace : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_kivo_sdkTrace, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_kivo_sdkTrace() : BasicLibDealer("kivo", "sdkTrace") {}
+class KivoSDK_BasicLib_Msg_kivo_sdkTrace : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_kivo_sdkTrace, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "kivo"; }
+    std::string p_getSubOrderStr() override { return "sdkTrace"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 };
@@ -136,23 +130,30 @@ class KivoSDK_BasicLib_Msg_kivo_sdkTrace : public kivo::BasicLibDealer {
 class KivoSDK_BasicLib_Msg_sys_appStore : public kivo::OpenLinkDealer {
     KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_appStore, kivo::OpenLinkDealer)
     KivoSDK_BasicLib_Msg_sys_appStore();
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "appStore"; }
 };
 
 class KivoSDK_BasicLib_Msg_sys_openUrl : public kivo::OpenLinkDealer {
     KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_openUrl, kivo::OpenLinkDealer)
     KivoSDK_BasicLib_Msg_sys_openUrl();
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "openUrl"; }
 };
 
 class KivoSDK_BasicLib_Msg_sys_openSettings : public kivo::OpenLinkDealer {
     KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_openSettings, kivo::OpenLinkDealer)
     KivoSDK_BasicLib_Msg_sys_openSettings();
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "openSettings"; }
 };
 
 // sys/kivoAdfrom: {"adfrom", "adfrom2"}. Its two values also go into backend requests and trace
 // reports.
-class KivoSDK_BasicLib_Msg_sys_kivoAdfrom : public kivo::BasicLibDealer {
-    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_kivoAdfrom, kivo::BasicLibDealer)
-    KivoSDK_BasicLib_Msg_sys_kivoAdfrom() : BasicLibDealer("sys", "kivoAdfrom") {}
+class KivoSDK_BasicLib_Msg_sys_kivoAdfrom : public KivoSDK_MsgSubDealer_Protocol {
+    KIVO_DECLARE_CLASS(KivoSDK_BasicLib_Msg_sys_kivoAdfrom, KivoSDK_MsgSubDealer_Protocol)
+    std::string p_getMainOrderStr() override { return "sys"; }
+    std::string p_getSubOrderStr() override { return "kivoAdfrom"; }
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 

@@ -14,38 +14,34 @@ namespace kivo {
 // a JSON object) goes to the report of the sub order.
 class GameTraceDealer : public KivoSDK_MsgSubDealer_Protocol {
 public:
-    std::string p_getMainOrderStr() override { return "trace"; }
-    std::string p_getSubOrderStr() override { return subOrder_; }
     void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
                                const CommiterPtr& commiter) override;
-
-protected:
-    explicit GameTraceDealer(std::string subOrder) : subOrder_(std::move(subOrder)) {}
-
-private:
-    const std::string subOrder_;
 };
 
 }  // namespace kivo
 
 class KivoSDK_Event_Msg_trace_gameActivate : public kivo::GameTraceDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Event_Msg_trace_gameActivate, kivo::GameTraceDealer)
-    KivoSDK_Event_Msg_trace_gameActivate() : GameTraceDealer("gameActivate") {}
+    std::string p_getMainOrderStr() override { return "trace"; }
+    std::string p_getSubOrderStr() override { return "gameActivate"; }
 };
 
 class KivoSDK_Event_Msg_trace_gameStep : public kivo::GameTraceDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Event_Msg_trace_gameStep, kivo::GameTraceDealer)
-    KivoSDK_Event_Msg_trace_gameStep() : GameTraceDealer("gameStep") {}
+    std::string p_getMainOrderStr() override { return "trace"; }
+    std::string p_getSubOrderStr() override { return "gameStep"; }
 };
 
 class KivoSDK_Event_Msg_trace_gameErr : public kivo::GameTraceDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Event_Msg_trace_gameErr, kivo::GameTraceDealer)
-    KivoSDK_Event_Msg_trace_gameErr() : GameTraceDealer("gameErr") {}
+    std::string p_getMainOrderStr() override { return "trace"; }
+    std::string p_getSubOrderStr() override { return "gameErr"; }
 };
 
 class KivoSDK_Event_Msg_trace_gameAd : public kivo::GameTraceDealer {
     KIVO_DECLARE_CLASS(KivoSDK_Event_Msg_trace_gameAd, kivo::GameTraceDealer)
-    KivoSDK_Event_Msg_trace_gameAd() : GameTraceDealer("gameAd") {}
+    std::string p_getMainOrderStr() override { return "trace"; }
+    std::string p_getSubOrderStr() override { return "gameAd"; }
 };
 
 // trace/reReportEnable: {"isEnable"} switches the queueing of reports lost in transport for the
