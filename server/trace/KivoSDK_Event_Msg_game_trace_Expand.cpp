@@ -43,7 +43,6 @@ void Expand::getPlistFileTraceData() {
 
 void Expand::addFailTraceToQueue(int32_t api, const Json& param) {
     if (!KivoSDK_Event_Msg_trace_reReportEnable::getKivoSDK_ReReportEnable()) return;
-    if (queueCount() > kMaxQueued) return;
     Model model;
     model.traceType = api;
     model.paramValue = KivoSDK_Tool::getJsonStrWithDic(param);
@@ -51,11 +50,12 @@ void Expand::addFailTraceToQueue(int32_t api, const Json& param) {
     model.tryValve = 0;
     const std::string prefix = kivo::decimal(api) + "_" + model.timestamp + "_";
     // Counters restart at every launch, so a launch in the same second as an earlier one, or after
-    // the clock was set back, could meet a key of the file; such keys are passed over.
+    // the clock was set back, could meet a key of the store; such keys are passed over.
     std::string key;
     do {
         key = prefix + kivo::decimal(o_traceKeyNum++);
-    } while (store_.isLaunchTimeKey(key) || !threadSafeInsert(model, key));
+    } while (store_.contains(key) || !threadSafeInsert(model, key));
+    for (const std::string& dropped : store_.addNewFailTrace(key, model.paramValue)) threadSafeRemove(dropped);
 }
 
 void Expand::Common_AppHeartbeat(const kivo::Notification&) {
