@@ -476,17 +476,21 @@ TEST_F(FailTraceQueue, APassAppendsToTheJournalAndGoingToTheBackgroundFoldsIt) {
     const std::string before = fileBytes(filePath());
     nextBeat();
     EXPECT_EQ(store().count(), 9u);
-    EXPECT_EQ(fileBytes(filePath()), before) << "a pass does not rewrite the file";
+    nextBeat();
+    EXPECT_EQ(store().count(), 0u);
+    kivo::test::clock().advance(Store::kSyncDelay);
+    settle();
+    EXPECT_EQ(fileBytes(filePath()), before) << "passes do not rewrite the file";
     EXPECT_NE(fileBytes(journalPath()), "");
 
     kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationDidEnterBackgroundNotification);
     settle();
-    EXPECT_EQ(fileEntries().size(), 9u);
+    EXPECT_EQ(fileEntries(), Json::object());
     EXPECT_EQ(fileBytes(journalPath()), "");
 
     addReports(1);
     kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationWillTerminateNotification);
-    EXPECT_EQ(fileEntries().size(), 10u) << "folded before the app ends";
+    EXPECT_EQ(fileEntries().size(), 1u) << "folded before the app ends";
 }
 
 TEST_F(FailTraceQueue, ADamagedStoreIsMovedAsideAndNeverWrittenOver) {
