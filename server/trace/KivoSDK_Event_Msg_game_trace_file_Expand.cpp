@@ -98,11 +98,6 @@ void appendMember(Json& object, const std::string& key, const std::string& text)
     static_cast<Members&>(object.get_ref<Json::object_t&>()).emplace_back(key, Json(text));
 }
 
-// The whole top-level entries of a damaged property list.
-std::optional<Json> salvageEntries(std::string_view) {
-    return std::nullopt;
-}
-
 }  // namespace
 
 Store& Store::shareInstance() {
@@ -217,7 +212,7 @@ void Store::loadPlist() {
     std::optional<Json> parsed = kivo::parsePropertyList(read.contents);
     std::string why;
     if (!parsed) {
-        parsed = salvageEntries(read.contents);
+        parsed = kivo::salvagePropertyList(read.contents);
         why = "not a whole property list; " +
               kivo::decimal(static_cast<int64_t>(parsed ? parsed->size() : 0)) + " whole entries kept";
     } else if (!parsed->is_object()) {

@@ -510,10 +510,12 @@ TEST_F(FailTraceQueue, ADamagedStoreIsMovedAsideAndNeverWrittenOver) {
     size_t lines = 0;
     for (const auto& line : console.lines()) lines += line.find("damaged") != std::string::npos;
     EXPECT_EQ(lines, 1u);
-    EXPECT_TRUE(fileEntries().is_object()) << "a sound file in its place";
+    EXPECT_EQ(fileEntries(), (Json{{keep, "{}"}})) << "its whole entries in a sound file in its place";
+    EXPECT_EQ(queue().queueSnapshot().count(keep), 1u);
     addReports(1);
     relaunch();
-    EXPECT_EQ(queue().queueCount(), store().count());
+    EXPECT_EQ(queue().queueCount(), 2u);
+    EXPECT_TRUE(store().contains(keep));
     EXPECT_TRUE(store().contains("24_" + stamp(0) + "_0"));
 }
 
