@@ -54,8 +54,11 @@ void Expand::addFailTraceToQueue(int32_t api, const Json& param) {
     std::string key;
     do {
         key = prefix + kivo::decimal(o_traceKeyNum++);
-    } while (store_.contains(key) || !threadSafeInsert(model, key));
-    for (const std::string& dropped : store_.addNewFailTrace(key, model.paramValue)) threadSafeRemove(dropped);
+    } while (store_.contains(key) || queueContains(key));
+    // Stored before it is queued, so that a pass delivering it at once also deletes it.
+    const std::vector<std::string> dropped = store_.addNewFailTrace(key, model.paramValue);
+    threadSafeWrite(model, key);
+    for (const std::string& old : dropped) threadSafeRemove(old);
 }
 
 void Expand::Common_AppHeartbeat(const kivo::Notification&) {
@@ -115,11 +118,6 @@ void Expand::threadSafeWrite(const Model& model, const std::string& key) {
     o_reportTraceFailQueue[key] = model;
 }
 
-bool Expand::threadSafeInsert(const Model& model, const std::string& key) {
-    std::lock_guard lock(mutex_);
-    return o_reportTraceFailQueue.emplace(key, model).second;
-}
-
 std::optional<Model> Expand::threadSafeRemove(const std::string& key) {
     std::lock_guard lock(mutex_);
     auto it = o_reportTraceFailQueue.find(key);
@@ -132,6 +130,11 @@ std::optional<Model> Expand::threadSafeRemove(const std::string& key) {
 Expand::Queue Expand::queueSnapshot() const {
     std::lock_guard lock(mutex_);
     return o_reportTraceFailQueue;
+}
+
+bool Expand::queueContains(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return o_reportTraceFailQueue.count(key) != 0;
 }
 
 size_t Expand::queueCount() const {

@@ -46,8 +46,6 @@ public:
     void reReportToServer();
 
     void threadSafeWrite(const KivoSDK_Event_Fail_Trace_Model& model, const std::string& key);
-    // Adds the report unless its key is queued already.
-    bool threadSafeInsert(const KivoSDK_Event_Fail_Trace_Model& model, const std::string& key);
     // Takes the report out of the queue; nothing when it is not there (another pass took it).
     std::optional<KivoSDK_Event_Fail_Trace_Model> threadSafeRemove(const std::string& key);
 
@@ -59,6 +57,7 @@ public:
 
     Queue queueSnapshot() const;
     size_t queueCount() const;
+    bool queueContains(const std::string& key) const;
     int32_t o_tryValve() const { return o_tryValve_; }
 
 private:
