@@ -23,6 +23,7 @@ test: build
 
 bench: build
 	$(BUILD)/bench/kivo_bench
+	$(BUILD)/bench/kivo_store_bench
 
 bench-startup: build
 	bench/startup.py $(BUILD)

@@ -101,18 +101,16 @@ void KivoSDK_Event_Msg_game_trace::send(const Report& report, const Json& report
     request->transportPrefix = report.transportPrefix;
     const std::string successText = report.successText;
     request->answer = [successText](const KivoSDK_PhpApi_Reponse&) -> OptText { return successText; };
-    // Only a report lost on the way is kept for later; a refusal is final.
     const int32_t api = report.api;
-    request->afterTransportFailure = [api, params](const std::string&) {
-        KivoSDK_Event_Msg_game_trace_Expand::shareInstance().addFailTraceToQueue(api, params);
-    };
-
     kivo::TraceTransport::post(
         report.api, params,
         [request, commiter](const KivoSDK_PhpApi_ReponsePtr& reponse) {
             if (reponse) request->answerReply(*reponse, commiter);
         },
-        [request, commiter](const std::string& failMsg) {
+        [request, commiter, api, params](const std::string& failMsg) {
+            // Only a report lost on the way is kept for later, a refusal is final; it is stored
+            // before the answer, so no report answered as lost can be lost.
+            KivoSDK_Event_Msg_game_trace_Expand::shareInstance().addFailTraceToQueue(api, params);
             request->answerTransportFailure(failMsg, commiter);
         });
 }

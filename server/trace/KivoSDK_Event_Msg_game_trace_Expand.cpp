@@ -43,7 +43,6 @@ void Expand::getPlistFileTraceData() {
 
 void Expand::addFailTraceToQueue(int32_t api, const Json& param) {
     if (!KivoSDK_Event_Msg_trace_reReportEnable::getKivoSDK_ReReportEnable()) return;
-    if (queueCount() > kMaxQueued) return;
     Model model;
     model.traceType = api;
     model.paramValue = KivoSDK_Tool::getJsonStrWithDic(param);
@@ -51,11 +50,15 @@ void Expand::addFailTraceToQueue(int32_t api, const Json& param) {
     model.tryValve = 0;
     const std::string prefix = kivo::decimal(api) + "_" + model.timestamp + "_";
     // Counters restart at every launch, so a launch in the same second as an earlier one, or after
-    // the clock was set back, could meet a key of the file; such keys are passed over.
+    // the clock was set back, could meet a key of the store; such keys are passed over.
     std::string key;
     do {
         key = prefix + kivo::decimal(o_traceKeyNum++);
-    } while (store_.isLaunchTimeKey(key) || !threadSafeInsert(model, key));
+    } while (store_.contains(key) || queueContains(key));
+    // Stored before it is queued, so that a pass delivering it at once also deletes it.
+    const std::vector<std::string> dropped = store_.addNewFailTrace(key, model.paramValue);
+    threadSafeWrite(model, key);
+    for (const std::string& old : dropped) threadSafeRemove(old);
 }
 
 void Expand::Common_AppHeartbeat(const kivo::Notification&) {
@@ -115,11 +118,6 @@ void Expand::threadSafeWrite(const Model& model, const std::string& key) {
     o_reportTraceFailQueue[key] = model;
 }
 
-bool Expand::threadSafeInsert(const Model& model, const std::string& key) {
-    std::lock_guard lock(mutex_);
-    return o_reportTraceFailQueue.emplace(key, model).second;
-}
-
 std::optional<Model> Expand::threadSafeRemove(const std::string& key) {
     std::lock_guard lock(mutex_);
     auto it = o_reportTraceFailQueue.find(key);
@@ -132,6 +130,11 @@ std::optional<Model> Expand::threadSafeRemove(const std::string& key) {
 Expand::Queue Expand::queueSnapshot() const {
     std::lock_guard lock(mutex_);
     return o_reportTraceFailQueue;
+}
+
+bool Expand::queueContains(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return o_reportTraceFailQueue.count(key) != 0;
 }
 
 size_t Expand::queueCount() const {

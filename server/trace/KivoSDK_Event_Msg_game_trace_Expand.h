@@ -15,14 +15,13 @@
 
 class KivoSDK_Event_Msg_game_trace_file_Expand;
 
-// The queue of trace reports lost in transport. On every heartbeat, once the trace service answers
-// its own heartbeat, up to 51 of them are sent again; a report that keeps failing goes to the
-// failed-report file. Any thread.
+// The queue of trace reports lost in transport, each also kept in the failed-report store until it
+// is delivered. On every heartbeat, once the trace service answers its own heartbeat, up to 51 of
+// them are sent again. Any thread.
 class KivoSDK_Event_Msg_game_trace_Expand : public KivoSDK_Common_Protocol::CommonAppHeartbeat {
 public:
     using Queue = std::map<std::string, KivoSDK_Event_Fail_Trace_Model>;
 
-    static constexpr size_t kMaxQueued = 5000;
     static constexpr size_t kReportsPerPass = 51;
     static constexpr int32_t kHeartbeatApi = 22;
     static constexpr int32_t kTraceUpCode = 1;
@@ -38,8 +37,8 @@ public:
     // Once: starts the store, queues the file's reports and listens to the heartbeat.
     void initData();
 
-    // A report lost in transport, with its own parameters; dropped while re-reporting is off or
-    // the queue is full.
+    // A report lost in transport, with its own parameters, kept in the store before this returns;
+    // dropped while re-reporting is off. A full store makes room by dropping its oldest reports.
     void addFailTraceToQueue(int32_t api, const kivo::Json& param);
 
     // Main thread.
@@ -47,8 +46,6 @@ public:
     void reReportToServer();
 
     void threadSafeWrite(const KivoSDK_Event_Fail_Trace_Model& model, const std::string& key);
-    // Adds the report unless its key is queued already.
-    bool threadSafeInsert(const KivoSDK_Event_Fail_Trace_Model& model, const std::string& key);
     // Takes the report out of the queue; nothing when it is not there (another pass took it).
     std::optional<KivoSDK_Event_Fail_Trace_Model> threadSafeRemove(const std::string& key);
 
@@ -60,6 +57,7 @@ public:
 
     Queue queueSnapshot() const;
     size_t queueCount() const;
+    bool queueContains(const std::string& key) const;
     int32_t o_tryValve() const { return o_tryValve_; }
 
 private:

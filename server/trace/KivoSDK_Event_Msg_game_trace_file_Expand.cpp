@@ -1,14 +1,104 @@
 #include "server/trace/KivoSDK_Event_Msg_game_trace_file_Expand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
 #include "core/KivoSDK.h"
-#include "core/listeners/KivoSDK_Common_Listener.h"
+#include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
 #include "core/tools/KivoSDK_Tool_File.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
 #include "core/tools/Values.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/PropertyList.h"
 
 using kivo::Json;
 using Store = KivoSDK_Event_Msg_game_trace_file_Expand;
+
+namespace {
+
+constexpr char kAdd = 'A';
+constexpr char kDelete = 'D';
+// A journal this much longer than the store is folded in without waiting for the background.
+constexpr size_t kCompactRecords = 2000;
+
+uint32_t crc32(std::string_view bytes) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint32_t getU32(std::string_view in, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+    return v;
+}
+
+// One record: payload length, payload checksum, payload (operation, key length, key, text). A record
+// cut short or failing its checksum ends the journal.
+std::string encodeRecord(char op, const std::string& key, const std::string& text) {
+    std::string payload;
+    payload.reserve(5 + key.size() + text.size());
+    payload.push_back(op);
+    putU32(payload, static_cast<uint32_t>(key.size()));
+    payload += key;
+    payload += text;
+    std::string record;
+    record.reserve(8 + payload.size());
+    putU32(record, static_cast<uint32_t>(payload.size()));
+    putU32(record, crc32(payload));
+    record += payload;
+    return record;
+}
+
+// The first-failure time a report key carries ("<api>_<seconds>_<n>"); nothing for a key of
+// another form, which never expires.
+std::optional<int64_t> keyTime(const std::string& key) {
+    const size_t first = key.find('_');
+    if (first == std::string::npos) return std::nullopt;
+    const size_t second = key.find('_', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    return kivo::longLongValue(std::string_view(key).substr(first + 1, second - first - 1));
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Adds a member without the linear search of the ordered object; keys are known to be unique.
+void appendMember(Json& object, const std::string& key, const std::string& text) {
+    using Members = Json::object_t::Container;
+    static_cast<Members&>(object.get_ref<Json::object_t&>()).emplace_back(key, Json(text));
+}
+
+}  // namespace
 
 Store& Store::shareInstance() {
     static auto* store = new Store();
@@ -16,42 +106,39 @@ Store& Store::shareInstance() {
 }
 
 Store::~KivoSDK_Event_Msg_game_trace_file_Expand() {
-    if (subscribed_) KivoSDK_Common_Listener::unregisterCommonListener(this);
+    if (subscribed_) KivoSDK_AppLifeCycle_Listener::unregisterLifeCycleListener(this);
+    if (journalFd_ >= 0) ::close(journalFd_);
 }
 
 std::string Store::filePath() const {
     return KivoSDK_Tool_File::getDocumentsPath() + "/" + kFolderName + "/" + kFileName;
 }
 
+std::string Store::journalPath() const {
+    return KivoSDK_Tool_File::getDocumentsPath() + "/" + kFolderName + "/" + kJournalName;
+}
+
 bool Store::initFile() {
-    const std::string folder = KivoSDK_Tool_File::createFolderWithFolderName(std::string(kFolderName));
-    const std::string path = folder + "/" + kFileName;
-    KivoSDK_Tool_File::createFile(path);
-    return o_plistTool.initDataWithPlistName(path);
+    folder_ = KivoSDK_Tool_File::createFolderWithFolderName(std::string(kFolderName));
+    // A missing file is created empty; one that is there, readable or not, is left alone.
+    const std::string path = folder_ + "/" + kFileName;
+    if (!KivoSDK_Tool_File::isFileExitsAtPath(path)) KivoSDK_Tool_File::createFile(path);
+    return KivoSDK_Tool_File::isFileExitsAtPath(path);
 }
 
 void Store::initData() {
     if (o_isInit_) return;
-    o_isWriteToFile_ = false;
-    {
-        std::lock_guard lock(removeMutex_);
-        o_removeCacheTraceKeys.clear();
-    }
     o_isInit_ = initFile();
-    std::optional<Json> stored;
+    size_t count = 0;
     if (o_isInit_) {
-        stored = o_plistTool.readPlist();
-        if (!subscribed_.exchange(true)) KivoSDK_Common_Listener::registerCommonListener(this);
+        load();
+        std::lock_guard lock(mutex_);
+        count = loadedCount_;
     }
-    // An empty or unreadable file holds nothing.
-    o_cacheTraceDic = stored && stored->is_object() ? std::move(*stored) : Json::object();
-    cacheKeys_.clear();
-    for (const auto& [key, value] : o_cacheTraceDic.items()) cacheKeys_.insert(key);
+    if (o_isInit_ && !subscribed_.exchange(true))
+        KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(this);
 
-    const size_t count = o_cacheTraceDic.size();
-    o_writeFileValve_ = kExpiryAge;
     if (count > kLargeFileEntries) {
-        o_writeFileValve_ = kShortExpiryAge;
         KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(kLargeFileEvent, std::string(kLargeFileText));
     }
     if (count >= 1) {
@@ -60,95 +147,307 @@ void Store::initData() {
     }
 }
 
-void Store::addFailTrace(const KivoSDK_Event_Fail_Trace_Model& model, const std::string& key) {
-    if (isLaunchTimeKey(key)) {
-        const double age =
-            kivo::Clock::current().now() - static_cast<double>(kivo::longLongValue(model.timestamp));
-        if (age >= o_writeFileValve_) appendRemoval(key);
-        // A younger entry stays in the file and comes back at the next launch.
+void Store::load() {
+    kivo::removeAtomicWriteLeftovers(folder_);
+    std::vector<std::string> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        plistWritable_ = true;
+        loadPlist();
+        replayJournal();
+        loadedCount_ = entries_.size();
+
+        // Expiry at load too, so a store that keeps failing cannot only grow.
+        o_writeFileValve_ = loadedCount_ > kLargeFileEntries ? kShortExpiryAge : kExpiryAge;
+        const int64_t now = static_cast<int64_t>(kivo::Clock::current().now());
+        std::vector<std::string> expired;
+        for (const auto& [age, key] : byAge_) {
+            auto time = keyTime(key);
+            if (!time) continue;
+            if (now - *time < o_writeFileValve_) break;  // the rest are younger
+            expired.push_back(key);
+        }
+        // The fold that follows writes what is left; only a store that cannot be written needs
+        // its deletions journaled.
+        const bool journal = !plistWritable_;
+        for (const std::string& key : expired) eraseLocked(key, journal);
+        while (entries_.size() > kMaxEntries) {
+            dropped.push_back(byAge_.begin()->second);
+            eraseLocked(dropped.back(), journal);
+        }
+        if (!expired.empty() || !dropped.empty()) needFold_ = plistWritable_;
+
+        if (plistWritable_ && (journalRecords_ > 0 || needFold_)) foldLocked();
+
+        o_cacheTraceDic = Json::object();
+        cacheKeys_.clear();
+        cacheKeys_.reserve(entries_.size());
+        for (const auto& [age, key] : byAge_) {
+            appendMember(o_cacheTraceDic, key, entries_.at(key).text);
+            cacheKeys_.insert(key);
+        }
+        droppedSinceLog_ = 0;
+    }
+    if (!dropped.empty()) {
+        kivo::Console::log("Failed-report store over " + kivo::decimal(static_cast<int64_t>(kMaxEntries)) +
+                           " reports: dropped the " + kivo::decimal(static_cast<int64_t>(dropped.size())) +
+                           " oldest");
+    }
+}
+
+void Store::loadPlist() {
+    const std::string path = folder_ + "/" + kFileName;
+    kivo::FileRead read = kivo::readFile(path);
+    if (read.status == kivo::FileRead::Status::Missing) return;
+    if (read.status == kivo::FileRead::Status::Unreadable) {
+        // Not empty, only out of reach for now: left as it is and never written in this launch.
+        plistWritable_ = false;
+        kivo::Console::log("Could not read the failed-report store " + path + " (" +
+                           std::strerror(read.error) +
+                           "); it is left as it is and not written in this launch");
         return;
     }
-    threadSafeWrite(model.paramValue, key);
-}
+    if (read.contents.find_first_not_of(" \t\r\n") == std::string::npos) return;  // created empty
 
-void Store::addSucTraceWithKey(const std::string& key) {
-    // A report first lost in this launch was never written.
-    if (isLaunchTimeKey(key)) appendRemoval(key);
-}
-
-void Store::appendRemoval(const std::string& key) {
-    std::lock_guard lock(removeMutex_);
-    o_removeCacheTraceKeys.push_back(key);
-}
-
-void Store::threadSafeWrite(const std::string& text, const std::string& key) {
-    std::lock_guard lock(newMutex_);
-    o_newFailTraceDic[key] = text;
-}
-
-void Store::threadSafeRemove(const Json& written) {
-    std::lock_guard lock(newMutex_);
-    for (const auto& [key, text] : written.items()) {
-        auto it = o_newFailTraceDic.find(key);
-        if (it != o_newFailTraceDic.end() && *it == text) o_newFailTraceDic.erase(it);
+    std::optional<Json> parsed = kivo::parsePropertyList(read.contents);
+    std::string why;
+    if (!parsed) {
+        parsed = kivo::salvagePropertyList(read.contents);
+        why = "not a whole property list; " +
+              kivo::decimal(static_cast<int64_t>(parsed ? parsed->size() : 0)) + " whole entries kept";
+    } else if (!parsed->is_object()) {
+        why = "not a dictionary";
+        parsed.reset();
+    }
+    if (!why.empty()) {
+        if (!kivo::moveAsideDamaged(path, why)) {
+            plistWritable_ = false;
+        } else {
+            needFold_ = true;
+        }
+    }
+    if (!parsed || !parsed->is_object()) return;
+    entries_.reserve(parsed->size());
+    for (auto& [key, value] : parsed->items()) {
+        putLocked(key, value.is_string() ? value.get<std::string>() : kivo::describe(value), false);
     }
 }
 
-void Store::Common_AppHeartbeat(const kivo::Notification&) {
+void Store::replayJournal() {
+    const std::string path = folder_ + "/" + kJournalName;
+    kivo::FileRead read = kivo::readFile(path);
+    if (read.status == kivo::FileRead::Status::Unreadable) {
+        // Folding would empty a journal whose changes were never read.
+        plistWritable_ = false;
+        kivo::Console::log("Could not read the failed-report journal " + path + " (" +
+                           std::strerror(read.error) + "); the store is not written in this launch");
+        return;
+    }
+    const std::string_view bytes = read.contents;
+    size_t at = 0;
+    while (bytes.size() - at >= 8) {
+        const uint32_t length = getU32(bytes, at);
+        if (length < 5 || length > bytes.size() - at - 8) break;
+        const std::string_view payload = bytes.substr(at + 8, length);
+        if (crc32(payload) != getU32(bytes, at + 4)) break;
+        const uint32_t keyLength = getU32(payload, 1);
+        if (keyLength > length - 5) break;
+        const std::string key(payload.substr(5, keyLength));
+        if (payload[0] == kAdd) {
+            putLocked(key, std::string(payload.substr(5 + keyLength)), false);
+        } else if (payload[0] == kDelete) {
+            eraseLocked(key, false);
+        }
+        ++journalRecords_;
+        at += 8 + length;
+    }
+    // A torn last record is cut off, so that what is appended next can be read back.
+    openJournal(at);
+}
+
+bool Store::openJournal(uint64_t keepBytes) {
+    const std::string path = folder_ + "/" + kJournalName;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        kivo::Console::log("Could not open the failed-report journal " + path + " (" + std::strerror(errno) +
+                           ")");
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > keepBytes) {
+        if (::ftruncate(fd, static_cast<off_t>(keepBytes)) == 0) ::fdatasync(fd);
+    }
+    journalFd_ = fd;
+    journalBytes_ = keepBytes;
+    return true;
+}
+
+bool Store::contains(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return entries_.count(key) != 0;
+}
+
+size_t Store::count() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+std::map<std::string, std::string> Store::entries() const {
+    std::lock_guard lock(mutex_);
+    std::map<std::string, std::string> out;
+    for (const auto& [key, entry] : entries_) out.emplace(key, entry.text);
+    return out;
+}
+
+void Store::putLocked(const std::string& key, std::string text, bool journal) {
+    if (journal) appendLocked(kAdd, key, text);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+        it->second.text = std::move(text);
+        return;
+    }
+    Entry entry{std::move(text), {keyTime(key).value_or(0), arrivals_++}};
+    byAge_.emplace(entry.age, key);
+    entries_.emplace(key, std::move(entry));
+}
+
+bool Store::eraseLocked(const std::string& key, bool journal) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return false;
+    if (journal) appendLocked(kDelete, key, "");
+    byAge_.erase(it->second.age);
+    entries_.erase(it);
+    return true;
+}
+
+void Store::dropOverflowLocked(std::vector<std::string>* dropped) {
+    while (entries_.size() > kMaxEntries) {
+        const std::string key = byAge_.begin()->second;
+        eraseLocked(key, true);
+        ++droppedSinceLog_;
+        if (dropped) dropped->push_back(key);
+    }
+}
+
+void Store::appendLocked(char op, const std::string& key, const std::string& text) {
+    if (journalFd_ < 0) return;
+    if (!writeAll(journalFd_, encodeRecord(op, key, text))) {
+        // Cut a partial record off, or nothing after it could be read back.
+        if (::ftruncate(journalFd_, static_cast<off_t>(journalBytes_)) != 0) {
+            ::close(journalFd_);
+            journalFd_ = -1;
+        }
+        return;
+    }
+    journalBytes_ += 8 + 5 + key.size() + text.size();
+    ++journalRecords_;
+    journalDirty_ = true;
+    scheduleSyncLocked();
+}
+
+void Store::scheduleSyncLocked() {
+    if (syncScheduled_) return;
+    syncScheduled_ = true;
     std::weak_ptr<int> alive = alive_;
-    KivoSDK_Tool_GCD::addDelayTask(kWriteDelay, [this, alive] {
-        if (alive.lock()) writeFailTraceToFile();
+    KivoSDK_Tool_GCD::addDelayTask(kSyncDelay, [this, alive] {
+        if (alive.lock()) syncPass();
     });
 }
 
-void Store::writeFailTraceToFile() {
-    if (o_isWriteToFile_) return;
-    bool nothing;
+void Store::syncPass() {
+    size_t dropped = 0;
+    bool compact = false;
     {
-        std::lock_guard lock(newMutex_);
-        nothing = o_newFailTraceDic.empty();
+        std::lock_guard lock(mutex_);
+        syncScheduled_ = false;
+        if (journalDirty_ && journalFd_ >= 0) ::fdatasync(journalFd_);
+        journalDirty_ = false;
+        dropped = droppedSinceLog_;
+        droppedSinceLog_ = 0;
+        compact = plistWritable_ && journalRecords_ > std::max(kCompactRecords, entries_.size());
     }
-    {
-        std::lock_guard lock(removeMutex_);
-        nothing = nothing && o_removeCacheTraceKeys.empty();
+    if (dropped > 0) {
+        kivo::Console::log("Failed-report store full (" + kivo::decimal(static_cast<int64_t>(kMaxEntries)) +
+                           " reports): dropped the " + kivo::decimal(static_cast<int64_t>(dropped)) +
+                           " oldest");
     }
-    if (nothing) return;
-    o_isWriteToFile_ = true;
-    KivoSDK_Tool_GCD::addAsyncTaskToGlobalQueue([this] { write(); }, nullptr);
+    if (compact && !folding_.exchange(true)) {
+        std::weak_ptr<int> alive = alive_;
+        KivoSDK_Tool_GCD::addAsyncTaskToGlobalQueue(
+            [this, alive] {
+                if (!alive.lock()) return;
+                writeFailTraceToFile();
+                folding_ = false;
+            },
+            nullptr);
+    }
 }
 
-void Store::write() {
-    Json additions;
-    {
-        std::lock_guard lock(newMutex_);
-        additions = o_newFailTraceDic;
-    }
-    std::vector<std::string> removals;
-    {
-        std::lock_guard lock(removeMutex_);
-        removals = o_removeCacheTraceKeys;
-    }
-    Json delKeys = Json::array();
-    for (const std::string& key : removals) delKeys.push_back(key);
-
-    // A failed write keeps both for the next heartbeat.
-    if (o_plistTool.updateDataWithNewDic(additions, delKeys)) {
-        threadSafeRemove(additions);
-        std::lock_guard lock(removeMutex_);
-        // Keys are only appended meanwhile, so the written ones are still the first.
-        const size_t written = std::min(removals.size(), o_removeCacheTraceKeys.size());
-        o_removeCacheTraceKeys.erase(o_removeCacheTraceKeys.begin(),
-                                     o_removeCacheTraceKeys.begin() + written);
-    }
-    o_isWriteToFile_ = false;
+void Store::didEnterBackground(const kivo::Notification&) {
+    if (folding_.exchange(true)) return;
+    std::weak_ptr<int> alive = alive_;
+    KivoSDK_Tool_GCD::addAsyncTaskToGlobalQueue(
+        [this, alive] {
+            if (!alive.lock()) return;
+            writeFailTraceToFile();
+            folding_ = false;
+        },
+        nullptr);
 }
 
-Json Store::pendingAdditions() const {
-    std::lock_guard lock(newMutex_);
-    return o_newFailTraceDic;
+void Store::willTerminate(const kivo::Notification&) {
+    writeFailTraceToFile();
 }
 
-std::vector<std::string> Store::pendingRemovals() const {
-    std::lock_guard lock(removeMutex_);
-    return o_removeCacheTraceKeys;
+bool Store::writeFailTraceToFile() {
+    std::lock_guard lock(mutex_);
+    if (journalRecords_ == 0 && !needFold_) return true;
+    return foldLocked();
+}
+
+bool Store::foldLocked() {
+    if (!plistWritable_ || folder_.empty()) return false;
+    Json dict = Json::object();
+    dict.get_ref<Json::object_t&>().reserve(entries_.size());
+    for (const auto& [age, key] : byAge_) appendMember(dict, key, entries_.at(key).text);
+    auto xml = kivo::writeXmlPropertyList(dict);
+    // A failed write keeps the journal, which still holds every change.
+    if (!xml || !kivo::writeFileAtomically(folder_ + "/" + kFileName, *xml)) return false;
+    needFold_ = false;
+    if (journalFd_ >= 0 && ::ftruncate(journalFd_, 0) == 0) {
+        ::fdatasync(journalFd_);
+        journalBytes_ = 0;
+        journalRecords_ = 0;
+        journalDirty_ = false;
+    }
+    return true;
+}
+
+std::vector<std::string> Store::addNewFailTrace(const std::string& key, const std::string& text) {
+    std::vector<std::string> dropped;
+    std::lock_guard lock(mutex_);
+    putLocked(key, text, true);
+    dropOverflowLocked(&dropped);
+    return dropped;
+}
+
+void Store::addFailTrace(const KivoSDK_Event_Fail_Trace_Model& model, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (isLaunchTimeKey(key)) {
+        const double age =
+            kivo::Clock::current().now() - static_cast<double>(kivo::longLongValue(model.timestamp));
+        if (age >= o_writeFileValve_) eraseLocked(key, true);
+        // A younger entry stays and comes back at the next launch.
+        return;
+    }
+    // Kept since it was first lost; only one dropped meanwhile to make room comes back.
+    if (entries_.count(key) == 0) {
+        putLocked(key, model.paramValue, true);
+        dropOverflowLocked(nullptr);
+    }
+}
+
+void Store::addSucTraceWithKey(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    eraseLocked(key, true);
 }

@@ -2,28 +2,35 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
-#include "core/listeners/KivoSDK_Common_Protocol.h"
-#include "core/tools/KivoSDK_PlistTool.h"
+#include "core/listeners/KivoSDK_AppLifeCycle_Protocol.h"
 #include "platform/foundation/Json.h"
 #include "server/trace/KivoSDK_Event_Fail_Trace_Model.h"
 
-// The failed-report file "Documents/Kivo_FailTrace/KivoSDKTrace.plist" (report key → parameter
-// text): the reports that failed for good in a launch, read back at the next one. Changes are
-// collected and written in one batch, off the main thread, after a heartbeat.
-class KivoSDK_Event_Msg_game_trace_file_Expand : public KivoSDK_Common_Protocol::CommonAppHeartbeat {
+// The failed-report store "Documents/Kivo_FailTrace/KivoSDKTrace.plist" (report key → parameter
+// text): every report lost in transport until it is delivered, kept across launches. Each change
+// is appended at once to the journal "KivoSDKTrace.journal" beside it (so a killed app loses
+// nothing), flushed to disk by a timer at most a second later, and folded into the property list
+// at load, in the background and at termination. Any thread.
+class KivoSDK_Event_Msg_game_trace_file_Expand : public KivoSDK_AppLifeCycle_Protocol::DidEnterBackground,
+                                                 public KivoSDK_AppLifeCycle_Protocol::WillTerminate {
 public:
     static constexpr const char* kFolderName = "Kivo_FailTrace";
     static constexpr const char* kFileName = "KivoSDKTrace.plist";
+    static constexpr const char* kJournalName = "KivoSDKTrace.journal";
     static constexpr int32_t kExpiryAge = 604800;       // 7 days
     static constexpr int32_t kShortExpiryAge = 259200;  // 3 days, for a file that grew large
     static constexpr size_t kLargeFileEntries = 5000;
-    static constexpr float kWriteDelay = 5.0f;
+    static constexpr size_t kMaxEntries = 20000;
+    static constexpr float kSyncDelay = 1.0f;
     static constexpr int kLargeFileEvent = 10235;
     static constexpr const char* kLargeFileText = "文件中失败条数目前已超过5000条。启动删除前3天流程";
     static constexpr int kFileEntriesEvent = 10236;
@@ -36,56 +43,87 @@ public:
     KivoSDK_Event_Msg_game_trace_file_Expand& operator=(const KivoSDK_Event_Msg_game_trace_file_Expand&) =
         delete;
 
-    // Binds the file, reads its entries and listens to the heartbeat; nothing once bound. A file
-    // that cannot be bound leaves the store in memory for the launch.
+    // Once: binds the file, reads it and its journal, drops what expired or overflows, folds the
+    // journal in and listens to the lifecycle. A file that cannot be bound leaves the store in memory
+    // for the launch; one that cannot be read is never written over.
     void initData();
-    // Creates the folder and an empty file when missing, then binds the file.
+    // Creates the folder and an empty file when missing; true when the file is there.
     bool initFile();
-    // The file's entries as read at launch.
+    // The entries as loaded at launch (after expiry), for the queue.
     const kivo::Json& getCacheTrace() const { return o_cacheTraceDic; }
     bool isLaunchTimeKey(const std::string& key) const { return cacheKeys_.count(key) != 0; }
+    bool contains(const std::string& key) const;
 
-    // A report failed for good: an entry of this launch is added to the file; an entry of the
-    // file stays, or is deleted once older than the expiry age. Any thread.
+    // A report lost in transport, kept at once. Returns the keys of the oldest reports dropped to
+    // make room.
+    std::vector<std::string> addNewFailTrace(const std::string& key, const std::string& text);
+    // A report failed for good in this launch: an entry loaded at launch is deleted once older than
+    // the expiry age; any other stays for the next launch (added when it was not kept yet).
     void addFailTrace(const KivoSDK_Event_Fail_Trace_Model& model, const std::string& key);
-    // A report was delivered: an entry of the file is deleted. Any thread.
+    // A report was delivered: deleted.
     void addSucTraceWithKey(const std::string& key);
 
-    // Main thread: the write follows 5 seconds later.
-    void Common_AppHeartbeat(const kivo::Notification& notification) override;
-    // Main thread: starts one background write of the collected changes, unless one runs or
-    // nothing changed.
-    void writeFailTraceToFile();
-
-    void threadSafeWrite(const std::string& text, const std::string& key);
-    // Forgets the additions under keys whose text is still the written one.
-    void threadSafeRemove(const kivo::Json& written);
+    // Main thread: the journal is folded into the property list off the main thread.
+    void didEnterBackground(const kivo::Notification& notification) override;
+    // Main thread: folded before the app ends.
+    void willTerminate(const kivo::Notification& notification) override;
+    // Writes every entry to the property list and empties the journal; true when written (or
+    // nothing was waiting).
+    bool writeFailTraceToFile();
+    // Main thread, from the timer: flushes the journal, logs the drops since the last pass, and
+    // folds on a worker once the journal outgrows the store.
+    void syncPass();
 
     bool o_isInit() const { return o_isInit_.load(); }
+    // False when the file could not be read: nothing writes over it in this launch.
+    bool fileWritable() const { return plistWritable_; }
     int32_t o_writeFileValve() const { return o_writeFileValve_; }
-    bool o_isWriteToFile() const { return o_isWriteToFile_.load(); }
     std::string filePath() const;
-    // Copies of the changes waiting for the next write.
-    kivo::Json pendingAdditions() const;
-    std::vector<std::string> pendingRemovals() const;
+    std::string journalPath() const;
+    size_t count() const;
+    // A copy of every entry, key → text.
+    std::map<std::string, std::string> entries() const;
 
 private:
-    void write();
-    void appendRemoval(const std::string& key);
+    struct Entry {
+        std::string text;
+        std::pair<int64_t, uint64_t> age;  // first-failure time, then arrival: the eviction order
+    };
+
+    void load();
+    void loadPlist();
+    void replayJournal();
+    bool openJournal(uint64_t keepBytes);
+    // Under mutex_.
+    void putLocked(const std::string& key, std::string text, bool journal);
+    bool eraseLocked(const std::string& key, bool journal);
+    void appendLocked(char op, const std::string& key, const std::string& text);
+    void dropOverflowLocked(std::vector<std::string>* dropped);
+    bool foldLocked();
+    void scheduleSyncLocked();
 
     std::atomic<bool> o_isInit_{false};
     std::atomic<bool> subscribed_{false};
-    KivoSDK_PlistTool o_plistTool;
     // Written at start-up only.
     kivo::Json o_cacheTraceDic = kivo::Json::object();
-    std::unordered_set<std::string> cacheKeys_;  // its keys, for lookups
+    std::unordered_set<std::string> cacheKeys_;
     int32_t o_writeFileValve_ = kExpiryAge;
+    std::string folder_;
+    std::atomic<bool> plistWritable_{false};
 
-    mutable std::mutex newMutex_;
-    kivo::Json o_newFailTraceDic = kivo::Json::object();
-    mutable std::mutex removeMutex_;
-    std::vector<std::string> o_removeCacheTraceKeys;
-    std::atomic<bool> o_isWriteToFile_{false};
-    // Delayed writes check it, so a store of a test that has ended is left alone.
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::map<std::pair<int64_t, uint64_t>, std::string> byAge_;
+    uint64_t arrivals_ = 0;
+    int journalFd_ = -1;
+    uint64_t journalBytes_ = 0;
+    size_t journalRecords_ = 0;
+    size_t loadedCount_ = 0;     // entries read at launch, before expiry
+    bool needFold_ = false;      // the file was moved aside: the kept entries are to be written anew
+    bool journalDirty_ = false;  // appended since the last flush
+    bool syncScheduled_ = false;
+    size_t droppedSinceLog_ = 0;
+    std::atomic<bool> folding_{false};
+    // Delayed tasks check it, so a store of a test that has ended is left alone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

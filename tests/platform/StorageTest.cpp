@@ -222,6 +222,164 @@ TEST(PropertyListTest, ParsesBinaryAndXmlAndRefusesGarbage) {
     EXPECT_EQ(readPropertyListFile(test::homeDir()), std::nullopt) << "a folder";
 }
 
+// A binary list from its objects' bytes (object 0 is the top), references four bytes wide.
+std::string binaryList(const std::vector<std::string>& objects) {
+    std::string out = "bplist00", table;
+    for (const auto& o : objects) {
+        table += bigEndian64(out.size()).substr(4);
+        out += o;
+    }
+    const uint64_t tableOffset = out.size();
+    return out + table + std::string(6, '\0') + "\x04\x04" + bigEndian64(objects.size()) + bigEndian64(0) +
+           bigEndian64(tableOffset);
+}
+std::string ref(uint32_t index) { return bigEndian64(index).substr(4); }
+// Arrays nested depth deep, each holding the next, the innermost empty.
+std::string nestedBinary(uint32_t depth) {
+    std::vector<std::string> objects;
+    for (uint32_t i = 0; i + 1 < depth; ++i) objects.push_back("\xA1" + ref(i + 1));
+    objects.push_back("\xA0");
+    return binaryList(objects);
+}
+std::string nestedXml(size_t depth) {
+    std::string s = "<plist>";
+    for (size_t i = 0; i < depth; ++i) s += "<array>";
+    for (size_t i = 0; i < depth; ++i) s += "</array>";
+    return s + "</plist>";
+}
+
+TEST(PropertyListTest, NulTextsDeepNestingAndCyclesAreUnreadableNotACrash) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* label;
+        std::string bytes;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"xml text with a NUL", "<plist><dict><key>a</key><string>\0</string></dict></plist>"s, false},
+        {"xml key with a NUL", "<plist><dict><key>a\0b</key><string>x</string></dict></plist>"s, false},
+        {"xml NUL as a character reference", "<plist><string>a&#0;b</string></plist>", false},
+        {"binary ascii text with a NUL", binaryList({"\xD1"s + ref(1) + ref(2), "\x51" "a", "\x53" "x\0y"s}), false},
+        {"binary utf-16 key with a NUL", binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0\0"s, "\x10\x01"}), false},
+        {"binary without NULs", binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s, "\x52" "ok"}), true},
+        {"binary 512 deep", nestedBinary(512), true},
+        {"binary 513 deep", nestedBinary(513), false},
+        {"binary 100000 deep", nestedBinary(100000), false},
+        {"xml 512 deep", nestedXml(512), true},
+        {"xml 100000 deep", nestedXml(100000), false},
+        {"binary array holding itself", binaryList({"\xA1"s + ref(0)}), false},
+        {"binary reference past the last object", binaryList({"\xA1"s + ref(7)}), false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.label);
+        EXPECT_EQ(parsePropertyList(tc.bytes).has_value(), tc.readable);
+    }
+    EXPECT_EQ(parsePropertyList(binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s, "\x52" "ok"})),
+              (Json{{"k", "ok"}}));
+    // One text referred to by many entries is fine; containers each holding the next one twice would
+    // make libplist build 2^200 values.
+    std::vector<std::string> sharedText = {"\xAF\x11\x03\xE8"s};
+    for (uint32_t i = 0; i < 1000; ++i) sharedText[0] += ref(1);
+    sharedText.push_back("\x51" "t");
+    auto many = parsePropertyList(binaryList(sharedText));
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->size(), 1000u);
+    std::vector<std::string> doubling;
+    for (uint32_t i = 0; i < 200; ++i) doubling.push_back("\xA2"s + ref(i + 1) + ref(i + 1));
+    doubling.push_back("\x10\x01");
+    EXPECT_FALSE(parsePropertyList(binaryList(doubling)));
+}
+
+TEST(PropertyListTest, LargeDictionariesReadInOrderAndARepeatedKeyTakesTheLastValue) {
+    Json big = Json::object();
+    for (int i = 0; i < 20000; ++i) big["k" + std::to_string(19999 - i)] = i;
+    auto back = parsePropertyList(*writeBinaryPropertyList(big));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, big);
+    EXPECT_EQ(back->begin().key(), "k19999") << "the writer's order is kept";
+
+    using namespace std::string_literals;
+    auto repeated = parsePropertyList(
+        binaryList({"\xD3"s + ref(1) + ref(2) + ref(1) + ref(3) + ref(4) + ref(5), "\x51" "a", "\x51" "b",
+                    "\x10\x01", "\x10\x02", "\x10\x03"}));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->dump(), R"({"a":3,"b":2})");
+}
+
+TEST(PropertyListTest, SalvageKeepsTheWholeEntriesBeforeACut) {
+    const Json value = {{"deviceId", "d-1"},
+                        {"nested", {{"list", {1, 2, {{"x", "y"}}}}, {"flag", true}}},
+                        {"data", Json::binary({1, 2, 3})},
+                        {"last", 2.5}};
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    const std::string xml = *writeXmlPropertyList(value), binary = *writeBinaryPropertyList(value);
+    const Case cases[] = {{"xml", xml}, {"binary", binary}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.label);
+        EXPECT_EQ(salvagePropertyList(tc.bytes), value) << "an intact list comes back whole";
+        size_t previous = 0;
+        for (size_t cut = 0; cut < tc.bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            auto kept = salvagePropertyList(std::string_view(tc.bytes).substr(0, cut));
+            if (!kept) {
+                EXPECT_EQ(previous, 0u) << "once an entry is recovered, longer cuts keep it";
+                continue;
+            }
+            // What comes back is a leading run of the entries, each whole.
+            ASSERT_TRUE(kept->is_object());
+            ASSERT_LE(kept->size(), value.size());
+            EXPECT_GE(kept->size(), previous);
+            auto want = value.begin();
+            for (auto it = kept->begin(); it != kept->end(); ++it, ++want) {
+                EXPECT_EQ(it.key(), want.key());
+                EXPECT_EQ(it.value(), want.value());
+            }
+            previous = kept->size();
+        }
+        EXPECT_EQ(previous, value.size())
+            << "a cut in the closing markup or the table loses nothing";
+    }
+}
+
+TEST(PropertyListTest, SalvageSkipsDamagedEntriesAndRefusesWhatHoldsNone) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::optional<Json> want;
+    };
+    const std::vector<Case> cases = {
+        {"xml entry with a NUL between good ones",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>1</string>"
+         "<key>b</key><string>\0</string><!-- note --><key>c</key><dict><key>d</key><true/></dict></dict></plist>"s,
+         Json{{"a", "1"}, {"c", {{"d", true}}}}},
+        {"xml entry nested too deep", "<plist><dict><key>a</key><integer>1</integer><key>deep</key>" +
+                                           nestedXml(600).substr(7, 600 * 15) + "</dict></plist>",
+         Json{{"a", 1}}},
+        {"xml array cut inside an element", "<plist><array><string>x</string><integer>4</integer><dict><key>k",
+         Json::array({"x", 4})},
+        {"binary entry with a NUL, table intact",
+         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(4), "\x51" "a", "\x51" "x", "\x51" "b",
+                     "\x52" "\0y"s}),
+         Json{{"a", "x"}}},
+        {"binary entry referring past the end",
+         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(9), "\x51" "a", "\x51" "x", "\x51" "b"}),
+         Json{{"a", "x"}}},
+        {"xml cut before any entry", "<plist><dict><key>a</key><str", std::nullopt},
+        {"xml holding a text only", "<plist><string>abc</string>", std::nullopt},
+        {"binary header only", "bplist00\xD1", std::nullopt},
+        {"garbage", "hello", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.label);
+        EXPECT_EQ(salvagePropertyList(tc.bytes), tc.want);
+    }
+}
+
 using AtomicFileTest = StorageTest;
 
 TEST_F(AtomicFileTest, ReplacesTheFileWithTheGivenModeAndNoTemporaryLeft) {

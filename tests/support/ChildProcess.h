@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,5 +18,38 @@ struct ChildResult {
 // Runs a program with the given standard input and collects its output; kills it after
 // limitSeconds (a safety limit for a hung child, not a wait for a timer).
 ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds = 60);
+
+// A child the test talks to while it runs: lines to its standard input, its standard output read
+// line by line, and a signal at a point the test chooses. The destructor kills what still runs.
+class LiveChild {
+public:
+    explicit LiveChild(const std::vector<std::string>& argv);
+    ~LiveChild();
+    LiveChild(const LiveChild&) = delete;
+    LiveChild& operator=(const LiveChild&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void send(const std::string& text);
+    // Reads standard output until a line satisfies done (true) or limitSeconds pass (false, a
+    // safety limit); every line read is kept.
+    bool waitForLine(const std::function<bool(const std::string&)>& done, double limitSeconds = 30);
+    const std::vector<std::string>& stdoutLines() const { return lines_; }
+    const std::string& stderrText() const { return stderr_; }
+    // Sends sig and reaps the child; its exit code, -1 when a signal ended it.
+    int killWith(int sig);
+    // Closes its input and waits (up to limitSeconds) for it to end; its exit code.
+    int finish(double limitSeconds = 30);
+
+private:
+    bool pump(int timeoutMs);
+    int reap();
+
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+    std::string partial_;
+    std::vector<std::string> lines_;
+    size_t checked_ = 0;
+    std::string stderr_;
+};
 
 }  // namespace kivo::test

@@ -14,6 +14,7 @@
 #include "platform/dispatch/WorkQueue.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/uikit/UIApplication.h"
 #include "server/trace/KivoSDK_Event_Msg_game_trace_file_Expand.h"
 #include "server/trace/KivoSDK_Event_Msgs.h"
 #include "tests/server/ServerTestSupport.h"
@@ -42,8 +43,22 @@ std::string filePath() {
     return KivoSDK_Tool_File::getDocumentsPath() + "/Kivo_FailTrace/KivoSDKTrace.plist";
 }
 
+std::string journalPath() {
+    return KivoSDK_Tool_File::getDocumentsPath() + "/Kivo_FailTrace/KivoSDKTrace.journal";
+}
+
 Json fileEntries() {
     return kivo::readPropertyListFile(filePath()).value_or(Json("unreadable"));
+}
+
+std::string fileBytes(const std::string& path) {
+    return kivo::readWholeFile(path).value_or("");
+}
+
+std::map<std::string, std::string> textsOf(const Json& entries) {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, value] : entries.items()) out[key] = value.get<std::string>();
+    return out;
 }
 
 void writeFile(const Json& entries) {
@@ -150,36 +165,37 @@ TEST_F(FailTraceQueue, OnlyAHeartbeatAnsweredWithCode1LetsReportsGo) {
     nextBeat();
     EXPECT_EQ(service.callsTo(24).size(), 3u);
     EXPECT_EQ(queue().queueCount(), 0u);
-    EXPECT_TRUE(store().pendingAdditions().empty());
+    EXPECT_EQ(store().count(), 0u);
 }
 
-TEST_F(FailTraceQueue, AReportLostFiveTimesWaitsInTheFileForTheNextLaunch) {
+TEST_F(FailTraceQueue, AReportLostFiveTimesWaitsInTheStoreForTheNextLaunch) {
     start();
     service.answerWith(
         [](int32_t api, const Json&) { return api == kHeartbeat ? std::optional<int>(1) : std::nullopt; });
     queue().addFailTraceToQueue(25, Json{{"err", "boom"}, {"game_id", "3001"}});
     const std::string key = "25_" + stamp(0) + "_0";
     ASSERT_EQ(queue().queueSnapshot().count(key), 1u);
+    const std::string params = KivoSDK_Tool::getJsonStrWithDic(Json{{"err", "boom"}, {"game_id", "3001"}});
+    // Kept from its first loss, not only after the re-sends.
+    EXPECT_EQ(store().entries(), (std::map<std::string, std::string>{{key, params}}));
 
-    // Four re-sends; the last failure hands it to the store.
     for (int tries = 1; tries <= 4; ++tries) {
         nextBeat();
         EXPECT_EQ(service.callsTo(25).size(), static_cast<size_t>(tries));
     }
     EXPECT_EQ(queue().queueCount(), 0u);
-    const std::string params = KivoSDK_Tool::getJsonStrWithDic(Json{{"err", "boom"}, {"game_id", "3001"}});
-    EXPECT_EQ(store().pendingAdditions(), (Json{{key, params}}));
-    nextBeat();  // the write
-    EXPECT_EQ(fileEntries(), (Json{{key, params}}));
-    EXPECT_TRUE(store().pendingAdditions().empty());
+    EXPECT_EQ(store().entries(), (std::map<std::string, std::string>{{key, params}}));
     nextBeat();
     EXPECT_EQ(service.callsTo(25).size(), 4u) << "not sent again in this launch";
 
-    // The next launch queues it again under its first key, and a delivery deletes it from the file.
+    // The next launch queues it again under its first key, and a delivery deletes it.
     kivo::test::EventBusRecorder events;
     service.clear();
     service.answerAll(1);
     relaunch();
+    EXPECT_EQ(textsOf(fileEntries()), (std::map<std::string, std::string>{{key, params}}))
+        << "the journal is folded in at load";
+    EXPECT_EQ(fileBytes(journalPath()), "");
     ASSERT_EQ(events.withCode(10236).size(), 1u);
     EXPECT_EQ(events.withCode(10236)[0].text, "1");
     EXPECT_TRUE(events.withCode(10235).empty());
@@ -191,27 +207,30 @@ TEST_F(FailTraceQueue, AReportLostFiveTimesWaitsInTheFileForTheNextLaunch) {
     nextBeat();
     ASSERT_EQ(service.callsTo(25).size(), 1u);
     EXPECT_EQ(service.callsTo(25)[0].params, (Json{{"err", "boom"}, {"game_id", "3001"}}));
-    EXPECT_EQ(store().pendingRemovals(), (std::vector<std::string>{key}));
-    nextBeat();
+    EXPECT_EQ(store().count(), 0u);
+    relaunch();
     EXPECT_EQ(fileEntries(), Json::object());
-    EXPECT_TRUE(store().pendingRemovals().empty());
+    EXPECT_EQ(queue().queueCount(), 0u);
 }
 
-TEST_F(FailTraceQueue, AFileEntryExpiresOnlyOnceItFailsAgainWhenOldEnough) {
+TEST_F(FailTraceQueue, AnEntryOlderThanTheExpiryAgeIsDroppedAtLoad) {
     const std::string old = "23_" + stamp(Store::kExpiryAge) + "_0";
     const std::string young = "23_" + stamp(Store::kExpiryAge - 3600) + "_1";
     writeFile(Json{{old, "{}"}, {young, "{}"}});
-    service.answerWith(
-        [](int32_t api, const Json&) { return api == kHeartbeat ? std::optional<int>(1) : std::nullopt; });
     start();
     EXPECT_EQ(store().o_writeFileValve(), Store::kExpiryAge);
-    EXPECT_EQ(queue().queueCount(), 2u);
+    auto queued = queue().queueSnapshot();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued.begin()->first, young);
+    EXPECT_EQ(fileEntries(), (Json{{young, "{}"}}));
+
+    // One that ages past it during the launch goes once it fails for good.
+    service.answerWith(
+        [](int32_t api, const Json&) { return api == kHeartbeat ? std::optional<int>(1) : std::nullopt; });
+    kivo::test::clock().advance(3600);
     for (int i = 0; i < 4; ++i) nextBeat();
     EXPECT_EQ(queue().queueCount(), 0u);
-    EXPECT_EQ(store().pendingRemovals(), (std::vector<std::string>{old}));
-    EXPECT_TRUE(store().pendingAdditions().empty()) << "a file entry is never added again";
-    nextBeat();
-    EXPECT_EQ(fileEntries(), (Json{{young, "{}"}}));
+    EXPECT_EQ(store().count(), 0u);
 }
 
 TEST_F(FailTraceQueue, AFileOfMoreThan5000EntriesExpiresAfterThreeDays) {
@@ -239,16 +258,11 @@ TEST_F(FailTraceQueue, AFileOfMoreThan5000EntriesExpiresAfterThreeDays) {
         for (const auto& e : events.events()) seen.push_back(e.code + " " + e.text);
         EXPECT_EQ(seen, c.events);
         EXPECT_EQ(l.store.o_writeFileValve(), c.expiry);
-        EXPECT_EQ(l.queue.queueCount(), c.entries) << "the queue's limit does not hold back the file";
-
-        Model model;
-        model.traceType = 26;
-        model.timestamp = stamp(Store::kShortExpiryAge);
-        l.store.addFailTrace(model, threeDays);
-        model.timestamp = stamp(Store::kShortExpiryAge - 1);
-        l.store.addFailTrace(model, younger);
-        EXPECT_EQ(l.store.pendingRemovals(),
-                  c.entries > 5000 ? std::vector<std::string>{threeDays} : std::vector<std::string>{});
+        const bool expired = c.entries > 5000;
+        EXPECT_EQ(l.queue.queueCount(), c.entries - (expired ? 1 : 0));
+        EXPECT_EQ(l.store.contains(threeDays), !expired);
+        EXPECT_TRUE(l.store.contains(younger));
+        EXPECT_EQ(fileEntries().size(), l.store.count());
     }
 }
 
@@ -263,7 +277,7 @@ TEST_F(FailTraceQueue, AMalformedFileKeyIsLoggedSkippedAndKept) {
     // Parameters that no longer parse go as empty ones.
     ASSERT_EQ(service.callsTo(23).size(), 1u);
     EXPECT_EQ(service.callsTo(23)[0].params, Json::object());
-    nextBeat();
+    EXPECT_TRUE(store().writeFailTraceToFile());
     EXPECT_EQ(fileEntries(), (Json{{"abc", "{}"}, {"1_2", "{}"}}));
 }
 
@@ -315,32 +329,67 @@ TEST_F(FailTraceQueue, WithReReportingOffNewLossesAreDroppedAndTheQueueStillGoes
     EXPECT_EQ(queue().queueSnapshot().begin()->first, "23_" + stamp(0) + "_2");
 }
 
-TEST_F(FailTraceQueue, NewLossesStopAtAbout5000) {
+TEST_F(FailTraceQueue, AFullStoreDropsItsOldestWithOneLinePerPass) {
+    // A launch that starts above 5000 still keeps what it loses now.
+    Json entries = Json::object();
+    for (int i = 0; i < 6000; ++i) entries["24_" + stamp(600) + "_" + kivo::decimal(i)] = "{}";
+    writeFile(entries);
     start();
-    addReports(5003);
-    EXPECT_EQ(queue().queueCount(), 5001u);
+    kivo::test::ConsoleCapture console;
+    const size_t room = Store::kMaxEntries - 6000;
+    addReports(static_cast<int>(room) + 3);
+    EXPECT_EQ(store().count(), Store::kMaxEntries);
+    EXPECT_EQ(queue().queueCount(), Store::kMaxEntries);
+    for (int i = 0; i < 3; ++i) {
+        const std::string oldest = "24_" + stamp(600) + "_" + kivo::decimal(i);
+        EXPECT_FALSE(store().contains(oldest)) << oldest;
+        EXPECT_EQ(queue().queueSnapshot().count(oldest), 0u) << oldest;
+    }
+    EXPECT_TRUE(store().contains("24_" + stamp(0) + "_" + kivo::decimal(static_cast<int64_t>(room) + 2)));
+
+    kivo::test::clock().advance(Store::kSyncDelay);
+    settle();
+    addReports(2);
+    kivo::test::clock().advance(Store::kSyncDelay);
+    settle();
+    std::vector<std::string> drops;
+    for (const auto& line : console.lines()) {
+        if (line.find("dropped the") != std::string::npos) drops.push_back(line);
+    }
+    ASSERT_EQ(drops.size(), 2u);
+    EXPECT_NE(drops[0].find("dropped the 3 oldest"), std::string::npos) << drops[0];
+    EXPECT_NE(drops[1].find("dropped the 2 oldest"), std::string::npos) << drops[1];
 }
 
-TEST_F(FailTraceQueue, AFailedWriteKeepsItsChangesForTheNextHeartbeat) {
+TEST_F(FailTraceQueue, AStoreOfMoreThanTheCapIsCutAtLoad) {
+    Json entries = Json::object();
+    for (size_t i = 0; i < Store::kMaxEntries + 5; ++i) {
+        // Older first: the first five go.
+        entries["26_" + stamp(static_cast<int64_t>(Store::kMaxEntries + 5 - i)) + "_0"] = "{}";
+    }
+    writeFile(entries);
+    kivo::test::ConsoleCapture console;
     start();
-    service.answerWith(
-        [](int32_t api, const Json&) { return api == kHeartbeat ? std::optional<int>(1) : std::nullopt; });
-    addReports(1);
-    for (int i = 0; i < 4; ++i) nextBeat();
-    ASSERT_EQ(store().pendingAdditions().size(), 1u);
+    EXPECT_EQ(store().count(), Store::kMaxEntries);
+    EXPECT_FALSE(store().contains("26_" + stamp(static_cast<int64_t>(Store::kMaxEntries + 5)) + "_0"));
+    EXPECT_TRUE(store().contains("26_" + stamp(static_cast<int64_t>(Store::kMaxEntries)) + "_0"));
+    EXPECT_EQ(fileEntries().size(), Store::kMaxEntries);
+    EXPECT_TRUE(console.contains("dropped the 5 oldest"));
+}
 
-    // A folder where the file was: the write cannot replace it.
+TEST_F(FailTraceQueue, AFailedFoldKeepsTheJournal) {
+    start();
+    addReports(2);
+    // A folder where the file was: the fold cannot replace it.
     std::filesystem::remove(filePath());
     std::filesystem::create_directories(filePath() + "/blocker");
-    nextBeat();
-    EXPECT_EQ(store().pendingAdditions().size(), 1u);
-    EXPECT_FALSE(store().o_isWriteToFile());
+    EXPECT_FALSE(store().writeFailTraceToFile());
+    EXPECT_NE(fileBytes(journalPath()), "");
 
     std::filesystem::remove_all(filePath());
-    kivo::writeFileAtomically(filePath(), "");
-    nextBeat();
-    EXPECT_TRUE(store().pendingAdditions().empty());
-    EXPECT_EQ(fileEntries().size(), 1u);
+    EXPECT_TRUE(store().writeFailTraceToFile());
+    EXPECT_EQ(fileEntries().size(), 2u);
+    EXPECT_EQ(fileBytes(journalPath()), "");
 }
 
 TEST_F(FailTraceQueue, WithoutItsFileTheQueueStillWorksInMemory) {
@@ -354,7 +403,7 @@ TEST_F(FailTraceQueue, WithoutItsFileTheQueueStillWorksInMemory) {
     addReports(1);
     for (int i = 0; i < 6; ++i) nextBeat();
     EXPECT_EQ(service.callsTo(24).size(), 4u);
-    EXPECT_EQ(store().pendingAdditions().size(), 1u) << "kept in memory; nothing is ever written";
+    EXPECT_EQ(store().count(), 1u) << "kept in memory; nothing is ever written";
 }
 
 }  // namespace
@@ -393,6 +442,100 @@ TEST_F(FailTraceQueue, PassesWhoseHeartbeatsAnswerLateSendEachReportOnce) {
     settle();
     EXPECT_EQ(service.callsTo(24).size(), 3u);
     EXPECT_EQ(queue().queueCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A launch that ends without any lifecycle step or timer, as a killed app does.
+TEST_F(FailTraceQueue, LostReportsOutliveAKilledLaunchAndATornLastRecord) {
+    start();
+    addReports(3);
+    launch.reset();  // no fold, no flush timer
+    ASSERT_EQ(fileBytes(filePath()), "") << "only the journal holds them";
+    // The kill came in the middle of a fourth record.
+    {
+        std::FILE* f = std::fopen(journalPath().c_str(), "ab");
+        std::fputs("\x40\x00\x00\x00garbage", f);
+        std::fclose(f);
+    }
+    start();
+    EXPECT_EQ(queue().queueCount(), 3u);
+    EXPECT_EQ(fileEntries().size(), 3u);
+    addReports(1, 26);
+    relaunch();
+    EXPECT_EQ(queue().queueCount(), 4u) << "what followed the torn record is read back";
+}
+
+TEST_F(FailTraceQueue, APassAppendsToTheJournalAndGoingToTheBackgroundFoldsIt) {
+    Json entries = Json::object();
+    for (int i = 0; i < 60; ++i) entries["24_" + stamp(60) + "_" + kivo::decimal(i)] = "{}";
+    writeFile(entries);
+    start();
+    const std::string before = fileBytes(filePath());
+    nextBeat();
+    EXPECT_EQ(store().count(), 9u);
+    nextBeat();
+    EXPECT_EQ(store().count(), 0u);
+    kivo::test::clock().advance(Store::kSyncDelay);
+    settle();
+    EXPECT_EQ(fileBytes(filePath()), before) << "passes do not rewrite the file";
+    EXPECT_NE(fileBytes(journalPath()), "");
+
+    kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationDidEnterBackgroundNotification);
+    settle();
+    EXPECT_EQ(fileEntries(), Json::object());
+    EXPECT_EQ(fileBytes(journalPath()), "");
+
+    addReports(1);
+    kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationWillTerminateNotification);
+    EXPECT_EQ(fileEntries().size(), 1u) << "folded before the app ends";
+}
+
+TEST_F(FailTraceQueue, ADamagedStoreIsMovedAsideAndNeverWrittenOver) {
+    const std::string keep = "23_" + stamp(10) + "_0";
+    const std::string whole = *kivo::writeXmlPropertyList(Json{{keep, "{}"}, {"23_" + stamp(10) + "_1", "{}"}});
+    const std::string torn = whole.substr(0, whole.find("_1</key>"));
+    kivo::makeFolders(std::filesystem::path(filePath()).parent_path().string());
+    ASSERT_TRUE(kivo::writeFileAtomically(filePath(), torn));
+    kivo::test::ConsoleCapture console;
+    start();
+    std::vector<std::filesystem::path> aside;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(filePath()).parent_path())) {
+        if (e.path().filename().string().rfind("KivoSDKTrace.plist.damaged-", 0) == 0) aside.push_back(e.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fileBytes(aside[0].string()), torn);
+    size_t lines = 0;
+    for (const auto& line : console.lines()) lines += line.find("damaged") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(fileEntries(), (Json{{keep, "{}"}})) << "its whole entries in a sound file in its place";
+    EXPECT_EQ(queue().queueSnapshot().count(keep), 1u);
+    addReports(1);
+    relaunch();
+    EXPECT_EQ(queue().queueCount(), 2u);
+    EXPECT_TRUE(store().contains(keep));
+    EXPECT_TRUE(store().contains("24_" + stamp(0) + "_0"));
+}
+
+TEST_F(FailTraceQueue, AStoreThatCannotBeReadIsLeftAloneAndItsChangesWaitInTheJournal) {
+    // Something that opens but is no file: not "empty".
+    std::filesystem::create_directories(filePath() + "/inside");
+    start();
+    EXPECT_TRUE(store().o_isInit());
+    EXPECT_FALSE(store().fileWritable());
+    addReports(2);
+    EXPECT_FALSE(store().writeFailTraceToFile());
+    EXPECT_TRUE(std::filesystem::exists(filePath() + "/inside")) << "never written over";
+
+    // Readable again at the next launch: nothing was lost meanwhile.
+    launch.reset();
+    std::filesystem::remove_all(filePath());
+    writeFile(Json{{"23_" + stamp(5) + "_9", "{}"}});
+    start();
+    EXPECT_EQ(store().count(), 3u);
+    EXPECT_EQ(fileEntries().size(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+// Game reports lost while offline survive a killed palisk: palisk with no reachable backend takes a
+// burst of reports, is killed with SIGKILL at a chosen point, and is launched again on the same home
+// with kivo-sandbox up.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "platform/foundation/PropertyList.h"
+#include "tests/app/PaliskSession.h"
+#include "tests/server/ServerTestSupport.h"
+#include "tests/support/SandboxBackend.h"
+
+using kivo::Json;
+using kivo::test::LiveChild;
+using kivo::test::SandboxBackend;
+
+namespace {
+
+constexpr int kBurst = 12;
+constexpr const char* kStepPath = "/api/game_trace/step_report";
+
+std::string request(const std::string& mainOrder, const std::string& subOrder, int callbackId,
+                    const Json& args) {
+    return Json{{"mainOrder", mainOrder},
+                {"subOrder", subOrder},
+                {"callbackId", std::to_string(callbackId)},
+                {"args", args.dump()}}
+               .dump() +
+           "\n";
+}
+
+// The answer line of a call, and its code ("" for any other line).
+std::string answerCode(const std::string& line, int callbackId) {
+    Json outer = Json::parse(line, nullptr, false);
+    if (!outer.is_object() || outer.value("method", "") != "ReceivePlatformReceipt") return "";
+    Json answer = Json::parse(outer.value("message", ""), nullptr, false);
+    if (!answer.is_object() || answer.value("callbackId", "") != std::to_string(callbackId)) return "";
+    return answer.value("code", "?");
+}
+
+class TraceKill : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string config = writeConfig("http://127.0.0.1:1");
+        sandbox = std::make_unique<SandboxBackend>(config);
+    }
+
+    static std::string writeConfig(const std::string& baseUrl) {
+        return kivo::test::writeBundleFile("KivoSDKConfig.plist",
+                                           *kivo::writeXmlPropertyList(SandboxBackend::testConfig(baseUrl)));
+    }
+
+    static std::unique_ptr<LiveChild> launch() {
+        auto child = std::make_unique<LiveChild>(
+            std::vector<std::string>{KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home",
+                                     kivo::test::homeDir() + "/palisk", "--manual-clock"});
+        EXPECT_TRUE(child->started());
+        return child;
+    }
+
+    // Waits for the answer to a request that answers at once, so every line sent before it has
+    // been handled on the main thread.
+    static void sync(LiveChild& child, int callbackId) {
+        child.send(request("nosuch", "x", callbackId, Json::object()));
+        ASSERT_TRUE(child.waitForLine([&](const std::string& l) {
+            return answerCode(l, callbackId) == "10003";
+        })) << child.stderrText();
+    }
+
+    // Offline: the burst of gameStep reports; the ids of those answered 30001 once `answered` of
+    // them have been, and then whatever `after` does before the kill.
+    std::set<std::string> offlineBurstThenKill(int answered, const std::function<void(LiveChild&)>& after,
+                                               const std::string& prefix = "r") {
+        writeConfig("http://127.0.0.1:1");
+        auto child = launch();
+        for (int i = 0; i < kBurst; ++i) {
+            child->send(request("trace", "gameStep", 100 + i, Json{{"report", prefix + std::to_string(i)}}));
+        }
+        std::set<std::string> lost;
+        for (int seen = 0; seen < answered;) {
+            bool got = child->waitForLine([&](const std::string& line) {
+                for (int i = 0; i < kBurst; ++i) {
+                    if (answerCode(line, 100 + i) == "30001") {
+                        lost.insert(prefix + std::to_string(i));
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (!got) {
+                ADD_FAILURE() << "not answered 30001: " << child->stderrText();
+                break;
+            }
+            ++seen;
+        }
+        if (after) after(*child);
+        EXPECT_EQ(child->killWith(SIGKILL), -1);
+        return lost;
+    }
+
+    // Online again on the same home: beats until every lost report has arrived (bounded), then a
+    // few more, and returns how often each report reached the sandbox.
+    std::map<std::string, int> relaunchOnline(const std::set<std::string>& lost) {
+        writeConfig(sandbox->baseUrl());
+        auto child = launch();
+        auto received = [&] {
+            std::map<std::string, int> counts;
+            for (const Json& r : sandbox->requests(kStepPath)) ++counts[r["fields"].value("report", "")];
+            return counts;
+        };
+        auto allThere = [&] {
+            auto counts = received();
+            for (const std::string& id : lost) {
+                if (!counts.count(id)) return false;
+            }
+            return true;
+        };
+        int beats = 0;
+        for (; beats < 40 && !allThere(); ++beats) {
+            child->send(":advance 5\n");
+            sync(*child, 900 + beats);
+            // The probe and the re-sends travel over loopback in real time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_LE(beats, 12) << "within a few heartbeats once the trace service is found";
+        for (int i = 0; i < 3; ++i) {
+            child->send(":advance 5\n");
+            sync(*child, 950 + i);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(child->finish(), 0) << child->stderrText();
+        return received();
+    }
+
+    void expectEachOnce(const std::set<std::string>& lost, const std::map<std::string, int>& received) {
+        ASSERT_FALSE(lost.empty());
+        for (const std::string& id : lost) {
+            SCOPED_TRACE(id);
+            auto it = received.find(id);
+            EXPECT_TRUE(it != received.end() && it->second == 1)
+                << "arrived " << (it == received.end() ? 0 : it->second) << " times";
+        }
+        for (const auto& [id, times] : received) EXPECT_EQ(times, 1) << id;
+    }
+
+    std::unique_ptr<SandboxBackend> sandbox;
+};
+
+TEST_F(TraceKill, KilledRightAfterTheFirstAnswersLosesNoneOfThem) {
+    // Killed while the rest of the burst is still on its way: no timer has run.
+    auto lost = offlineBurstThenKill(5, nullptr);
+    expectEachOnce(lost, relaunchOnline(lost));
+}
+
+TEST_F(TraceKill, KilledAfterTheFlushTimerLosesNone) {
+    auto lost = offlineBurstThenKill(kBurst, [](LiveChild& child) {
+        child.send(":advance 1\n");
+        sync(child, 800);
+    });
+    EXPECT_EQ(lost.size(), static_cast<size_t>(kBurst));
+    expectEachOnce(lost, relaunchOnline(lost));
+}
+
+TEST_F(TraceKill, KilledWhileGoingToTheBackgroundLosesNone) {
+    auto lost = offlineBurstThenKill(kBurst, [](LiveChild& child) {
+        child.send(":app resign\n:app background\n");
+        sync(child, 801);
+    });
+    expectEachOnce(lost, relaunchOnline(lost));
+}
+
+TEST_F(TraceKill, KilledTwiceOfflineThenOnlineSendsEachOnce) {
+    // The second launch loads what the first left, adds its own, and is killed after a heartbeat.
+    auto lost = offlineBurstThenKill(kBurst, nullptr, "a");
+    auto second = offlineBurstThenKill(
+        3,
+        [](LiveChild& child) {
+            child.send(":advance 5\n");
+            sync(child, 802);
+        },
+        "b");
+    lost.insert(second.begin(), second.end());
+    expectEachOnce(lost, relaunchOnline(lost));
+}
+
+}  // namespace
