@@ -356,8 +356,7 @@ TEST_F(Config, LogEnableSetsTheConsoleLog) {
 }
 
 TEST_F(Config, DemoConfigurationIsCompleteAndLocal) {
-    auto demo =
-        std::filesystem::path(__FILE__).parent_path() / "../../../examples/Demo.app/KivoSDKConfig.plist";
+    auto demo = std::filesystem::path(KIVO_DEMO_BUNDLE_SOURCE) / "KivoSDKConfig.plist";
     std::ifstream in(demo, std::ios::binary);
     ASSERT_TRUE(in) << demo;
     kivo::test::writeBundleFile("KivoSDKConfig.plist", std::string(std::istreambuf_iterator<char>(in), {}));
