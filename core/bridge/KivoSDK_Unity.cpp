@@ -26,8 +26,8 @@ OptText argumentText(const Json& request) {
 
 void KivoSDK_Unity::unityCallFunc(const OptText& request) {
     if (KivoSDK_Event_Analytic_Listener::hasObservers()) {
-        KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
-            10105, "【Engine_To_SDK_Msg】\n " + kivo::orNull(request));
+        KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10105,
+                                                          "【Engine_To_SDK_Msg】\n " + kivo::orNull(request));
     }
 
     auto parsed = KivoSDK_Tool::getJsonWithStr(request);

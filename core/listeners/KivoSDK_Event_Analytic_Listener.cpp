@@ -17,9 +17,10 @@ void KivoSDK_Event_Analytic_Listener::unregisterKivoSDKEventAnalyticListener(kiv
 
 // Every SDK event is posted here, so this is where its text is scrubbed: no source has to remember.
 void KivoSDK_Event_Analytic_Listener::sendKivoSDKEventAnalyticNotification(int code, const kivo::OptText& extend) {
-    kivo::NotificationCenter::defaultCenter().post(KivoNotification_KivoSDK_Event_Analytic, {},
-                kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
-                               {"KivoSDK_Event_Extend", kivo::scrubForTrace(extend).value_or("")}});
+    kivo::NotificationCenter::defaultCenter().post(
+        KivoNotification_KivoSDK_Event_Analytic, {},
+        kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
+                       {"KivoSDK_Event_Extend", kivo::scrubForTrace(extend).value_or("")}});
 }
 
 bool KivoSDK_Event_Analytic_Listener::hasObservers() {

@@ -14,8 +14,8 @@ namespace {
 constexpr std::string_view kReceiptKey = "receiptData";
 // Key names that hold a secret, matched without regard to case as whole names or as suffixes
 // ("account_token", "identityToken", "App_Secret", "userPassword").
-constexpr std::array<std::string_view, 6> kSecretKeys = {"token", "password",  "secret",
-                                                         "signature", "salt", "authorizationCode"};
+constexpr std::array<std::string_view, 6> kSecretKeys = {"token",     "password", "secret",
+                                                         "signature", "salt",     "authorizationCode"};
 // The verification codes of the phone-code messages: the image code anywhere, and "code" beside
 // the phone number it was sent to ("code" elsewhere is a result code and stays readable).
 constexpr std::string_view kImageCodeKey = "img_code";
@@ -34,7 +34,9 @@ bool takesCredentialArg(std::string_view subOrder) {
     return false;
 }
 
-char lowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lowerChar(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
     if (suffix.size() > text.size()) return false;
@@ -51,7 +53,9 @@ bool containsNoCase(std::string_view lowered, std::string_view word) {
     return lowered.find(w) != std::string_view::npos;
 }
 
-bool isReceiptKey(std::string_view key) { return endsWithNoCase(key, kReceiptKey); }
+bool isReceiptKey(std::string_view key) {
+    return endsWithNoCase(key, kReceiptKey);
+}
 
 bool isSecretKey(std::string_view key) {
     if (endsWithNoCase(key, kImageCodeKey)) return true;
@@ -113,12 +117,15 @@ bool replaceWith(Json& value, const char* placeholder) {
     return true;
 }
 
-std::optional<std::string> written(const Json& value) { return writeJson(value, JsonStyle::prettyOneLine); }
+std::optional<std::string> written(const Json& value) {
+    return writeJson(value, JsonStyle::prettyOneLine);
+}
 
 // A text: JSON, JSON after a prefix ("【param】{…}"), or plain; the JSON is scrubbed and written
 // back, addresses in the rest have their secret parameters replaced. plainReceipt is what a plain
 // text mentioning a receipt becomes. True when something changed.
-bool scrubText(std::string& s, int depth, bool& sawReceipt, const std::function<std::string()>& plainReceipt) {
+bool scrubText(std::string& s, int depth, bool& sawReceipt,
+               const std::function<std::string()>& plainReceipt) {
     if (depth > kMaxDepth || !mentionsSecret(s)) return false;
     const size_t open = s.find_first_of("{[");
     std::optional<Json> parsed;
@@ -159,7 +166,8 @@ bool scrubValue(Json& value, int depth, bool& sawReceipt) {
         if (auto sub = value.find("subOrder"); sub != value.end() && sub->is_string() &&
                                                takesCredentialArg(sub->get_ref<const std::string&>())) {
             auto args = value.find("args");
-            if (args != value.end() && !args->is_null() && *args != "") changed |= replaceWith(*args, kSecretPlaceholder);
+            if (args != value.end() && !args->is_null() && *args != "")
+                changed |= replaceWith(*args, kSecretPlaceholder);
         }
         const bool phone = value.contains(kPhoneKey);
         for (auto it = value.begin(); it != value.end(); ++it) {

@@ -117,7 +117,8 @@ std::optional<BinaryObject> readObject(std::string_view b, uint64_t offset, size
             size = *n * width;
             const unsigned char* s = p + pos;
             if (marker == 0x6) {
-                for (uint64_t i = 0; i < *n && !obj.holdsNul; ++i) obj.holdsNul = s[2 * i] == 0 && s[2 * i + 1] == 0;
+                for (uint64_t i = 0; i < *n && !obj.holdsNul; ++i)
+                    obj.holdsNul = s[2 * i] == 0 && s[2 * i + 1] == 0;
             } else if (marker != 0x4) {
                 obj.holdsNul = std::memchr(s, 0, static_cast<size_t>(*n)) != nullptr;
             }
@@ -272,7 +273,9 @@ std::optional<XmlTag> nextTag(std::string_view s, size_t pos) {
     return tag;
 }
 
-bool isContainerTag(const XmlTag& t) { return t.name == "dict" || t.name == "array"; }
+bool isContainerTag(const XmlTag& t) {
+    return t.name == "dict" || t.name == "array";
+}
 
 // No NUL (XML has no such character) and no more than kMaxDepth containers nested.
 bool xmlWithinLimits(std::string_view s) {
@@ -344,7 +347,8 @@ public:
             case PLIST_DATA: {
                 uint64_t len = 0;
                 const auto* data = reinterpret_cast<const std::uint8_t*>(plist_get_data_ptr(node, &len));
-                return Json::binary(data ? std::vector<std::uint8_t>(data, data + len) : std::vector<std::uint8_t>());
+                return Json::binary(data ? std::vector<std::uint8_t>(data, data + len)
+                                         : std::vector<std::uint8_t>());
             }
             case PLIST_DATE: {
                 int32_t sec = 0, usec = 0;
@@ -399,7 +403,9 @@ private:
     bool failed_ = false;
 };
 
-bool isBinary(std::string_view bytes) { return bytes.size() >= 8 && bytes.substr(0, 6) == "bplist"; }
+bool isBinary(std::string_view bytes) {
+    return bytes.size() >= 8 && bytes.substr(0, 6) == "bplist";
+}
 
 plist_t fromJson(const Json& value) {
     switch (value.type()) {
@@ -523,7 +529,8 @@ std::optional<Json> salvageXml(std::string_view s) {
             size_t depth = 1;
             for (auto inner = nextTag(s, tag->end); inner; inner = nextTag(s, inner->end)) {
                 if (inner->kind == XmlTag::Open) ++depth;
-                if (inner->kind == XmlTag::Close && --depth == 0) return XmlTag{XmlTag::Open, tag->name, tag->begin, inner->end};
+                if (inner->kind == XmlTag::Close && --depth == 0)
+                    return XmlTag{XmlTag::Open, tag->name, tag->begin, inner->end};
             }
             return std::nullopt;
         }
@@ -551,7 +558,8 @@ std::optional<Json> salvageXml(std::string_view s) {
         for (size_t i = begin; i < end; ++i) text += pieces[i];
         text += close;
         auto value = parsePropertyList(text);
-        if (!value || value->is_object() != dictionary || value->is_array() == dictionary) return std::nullopt;
+        if (!value || value->is_object() != dictionary || value->is_array() == dictionary)
+            return std::nullopt;
         return value;
     };
     std::vector<Json> kept;
@@ -604,7 +612,8 @@ std::optional<Json> salvageBinaryObjects(std::string_view b, const BinaryObjects
         appendBigEndian(out, count - 1, 8);
         appendBigEndian(out, table, 8);
         auto value = parsePropertyList(out);
-        if (!value || value->is_object() != dictionary || value->is_array() == dictionary) return std::nullopt;
+        if (!value || value->is_object() != dictionary || value->is_array() == dictionary)
+            return std::nullopt;
         return value;
     };
     std::vector<Json> kept;

@@ -91,14 +91,15 @@ ItemRead readItem(const std::string& path, Json* item) {
     }
     auto kept = salvagePropertyList(file.contents);
     if (!moveAsideDamaged(path, "not a readable keychain item")) return ItemRead::Unreadable;
-    const bool named = kept && kept->is_object() && textAt(*kept, kSecClass) && textAt(*kept, kSecAttrService) &&
-                       textAt(*kept, kSecAttrAccount);
+    const bool named = kept && kept->is_object() && textAt(*kept, kSecClass) &&
+                       textAt(*kept, kSecAttrService) && textAt(*kept, kSecAttrAccount);
     auto bytes = named ? writeBinaryPropertyList(*kept) : std::nullopt;
     if (!bytes || !writeFileAtomically(path, *bytes, 0600)) {
         Console::log("Kept nothing of the damaged keychain item " + path);
         return ItemRead::Missing;
     }
-    Console::log("Kept " + std::to_string(kept->size()) + " whole entries of the damaged keychain item " + path);
+    Console::log("Kept " + std::to_string(kept->size()) + " whole entries of the damaged keychain item " +
+                 path);
     *item = std::move(*kept);
     return ItemRead::Found;
 }
@@ -141,7 +142,7 @@ OSStatus FileKeychain::record(const char* operation, const Json& attributes, OSS
 }
 
 std::vector<std::pair<std::string, Json>> FileKeychain::matchingLocked(const Json& query,
-                                                                        bool* unreadable) const {
+                                                                       bool* unreadable) const {
     if (!tidied_) {
         tidied_ = true;
         removeAtomicWriteLeftovers(folder_);

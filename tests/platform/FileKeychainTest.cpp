@@ -170,8 +170,9 @@ TEST_F(FileKeychainTest, DamagedItemIsMovedAsideWithItsWholeEntriesKept) {
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readWholeFile(aside[0]), tc.bytes);
         EXPECT_TRUE(console.contains("Moved the damaged file"));
-        EXPECT_TRUE(console.contains(tc.copied == errSecSuccess ? "whole entries of the damaged keychain item"
-                                                                : "Kept nothing of the damaged keychain item"));
+        EXPECT_TRUE(console.contains(tc.copied == errSecSuccess
+                                         ? "whole entries of the damaged keychain item"
+                                         : "Kept nothing of the damaged keychain item"));
         if (tc.copied == errSecSuccess) {
             auto rewritten = readPropertyListFile(path);
             ASSERT_TRUE(rewritten);
@@ -179,7 +180,8 @@ TEST_F(FileKeychainTest, DamagedItemIsMovedAsideWithItsWholeEntriesKept) {
             EXPECT_EQ(modeOf(path), 0600u);
         }
         // Replacing the item works as it would over a sound one.
-        EXPECT_EQ(keychain.deleteItems(query("svc", "acct")), tc.copied == errSecSuccess ? errSecSuccess : errSecItemNotFound);
+        EXPECT_EQ(keychain.deleteItems(query("svc", "acct")),
+                  tc.copied == errSecSuccess ? errSecSuccess : errSecItemNotFound);
         EXPECT_EQ(keychain.addItem(item("svc", "acct", {9})), errSecSuccess);
         EXPECT_EQ(keychain.copyMatching(query("svc", "acct"), &data), errSecSuccess);
         EXPECT_EQ(data, Json::binary({9}));
@@ -245,7 +247,11 @@ TEST(KeyedArchive, RootValuesRoundTripUnderTheAllowedClasses) {
 TEST(KeyedArchive, DamagedArchivesAreRefusedNotACrash) {
     std::string withNul = *writeBinaryPropertyList(
         Json{{"$archiver", "NSKeyedArchiver"}, {"$version", 100000}, {"root", "abc"}});
-    withNul.replace(withNul.find("\x53" "abc"), 4, "\x53" "a\0c"s);
+    withNul.replace(withNul.find("\x53"
+                                 "abc"),
+                    4,
+                    "\x53"
+                    "a\0c"s);
     std::string deep = "<plist><dict><key>$archiver</key><string>NSKeyedArchiver</string><key>root</key>";
     for (int i = 0; i < 100000; ++i) deep += "<array>";
     for (int i = 0; i < 100000; ++i) deep += "</array>";
@@ -253,7 +259,8 @@ TEST(KeyedArchive, DamagedArchivesAreRefusedNotACrash) {
     for (const std::string& bytes : {withNul, deep, withNul.substr(0, withNul.size() / 2)}) {
         std::string error;
         EXPECT_FALSE(NSKeyedUnarchiver::unarchivedObjectOfClasses(
-            {ArchivedClass::Text, ArchivedClass::Array}, std::vector<uint8_t>(bytes.begin(), bytes.end()), &error));
+            {ArchivedClass::Text, ArchivedClass::Array}, std::vector<uint8_t>(bytes.begin(), bytes.end()),
+            &error));
         EXPECT_EQ(error, "the data is not a keyed archive");
     }
 }

@@ -50,7 +50,9 @@ std::string binaryList(const std::vector<std::string>& objects) {
     return out + table + std::string(6, '\0') + "\x04\x04" + bigEndian64(objects.size()) + bigEndian64(0) +
            bigEndian64(tableOffset);
 }
-std::string ref(uint32_t index) { return bigEndian64(index).substr(4); }
+std::string ref(uint32_t index) {
+    return bigEndian64(index).substr(4);
+}
 // Arrays nested depth deep, each holding the next, the innermost empty.
 std::string nestedBinary(uint32_t depth) {
     std::vector<std::string> objects;
@@ -198,8 +200,10 @@ TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideWithItsWholeEntriesKept) {
         Json kept;
     };
     const std::vector<Case> cases = {
-        {"cut inside the last entry", xml.substr(0, xml.find("cut") + 1), Json{{"uid", "u-1"}, {"deviceId", "d-1"}}},
-        {"a NUL in a text", "<plist><dict><key>uid</key><string>u-1</string><key>bad</key><string>\0</string></dict></plist>"s,
+        {"cut inside the last entry", xml.substr(0, xml.find("cut") + 1),
+         Json{{"uid", "u-1"}, {"deviceId", "d-1"}}},
+        {"a NUL in a text",
+         "<plist><dict><key>uid</key><string>u-1</string><key>bad</key><string>\0</string></dict></plist>"s,
          Json{{"uid", "u-1"}}},
         {"nested 100000 deep", nestedBinary(100000), Json::object()},
         {"not a dictionary", *writeXmlPropertyList(Json::array({"uid"})), Json::object()},
@@ -212,8 +216,10 @@ TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideWithItsWholeEntriesKept) {
         ASSERT_TRUE(writeFileAtomically(path, tc.bytes));
         test::ConsoleCapture console;
         UserDefaults defaults(path);
-        EXPECT_EQ(defaults.stringForKey("uid"), tc.kept.contains("uid") ? std::optional<std::string>("u-1") : std::nullopt);
-        EXPECT_EQ(defaults.stringForKey("deviceId"), tc.kept.contains("deviceId") ? std::optional<std::string>("d-1") : std::nullopt);
+        EXPECT_EQ(defaults.stringForKey("uid"),
+                  tc.kept.contains("uid") ? std::optional<std::string>("u-1") : std::nullopt);
+        EXPECT_EQ(defaults.stringForKey("deviceId"),
+                  tc.kept.contains("deviceId") ? std::optional<std::string>("d-1") : std::nullopt);
 
         auto aside = damagedCopies(sub, "d.plist");
         ASSERT_EQ(aside.size(), 1u);
@@ -328,9 +334,20 @@ TEST(PropertyListTest, NulTextsDeepNestingAndCyclesAreUnreadableNotACrash) {
         {"xml text with a NUL", "<plist><dict><key>a</key><string>\0</string></dict></plist>"s, false},
         {"xml key with a NUL", "<plist><dict><key>a\0b</key><string>x</string></dict></plist>"s, false},
         {"xml NUL as a character reference", "<plist><string>a&#0;b</string></plist>", false},
-        {"binary ascii text with a NUL", binaryList({"\xD1"s + ref(1) + ref(2), "\x51" "a", "\x53" "x\0y"s}), false},
-        {"binary utf-16 key with a NUL", binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0\0"s, "\x10\x01"}), false},
-        {"binary without NULs", binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s, "\x52" "ok"}), true},
+        {"binary ascii text with a NUL",
+         binaryList({"\xD1"s + ref(1) + ref(2),
+                     "\x51"
+                     "a",
+                     "\x53"
+                     "x\0y"s}),
+         false},
+        {"binary utf-16 key with a NUL", binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0\0"s, "\x10\x01"}),
+         false},
+        {"binary without NULs",
+         binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s,
+                     "\x52"
+                     "ok"}),
+         true},
         {"binary 512 deep", nestedBinary(512), true},
         {"binary 513 deep", nestedBinary(513), false},
         {"binary 100000 deep", nestedBinary(100000), false},
@@ -343,13 +360,17 @@ TEST(PropertyListTest, NulTextsDeepNestingAndCyclesAreUnreadableNotACrash) {
         SCOPED_TRACE(tc.label);
         EXPECT_EQ(parsePropertyList(tc.bytes).has_value(), tc.readable);
     }
-    EXPECT_EQ(parsePropertyList(binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s, "\x52" "ok"})),
+    EXPECT_EQ(parsePropertyList(binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s,
+                                            "\x52"
+                                            "ok"})),
               (Json{{"k", "ok"}}));
     // One text referred to by many entries is fine; containers each holding the next one twice would
     // make libplist build 2^200 values.
     std::vector<std::string> sharedText = {"\xAF\x11\x03\xE8"s};
     for (uint32_t i = 0; i < 1000; ++i) sharedText[0] += ref(1);
-    sharedText.push_back("\x51" "t");
+    sharedText.push_back(
+        "\x51"
+        "t");
     auto many = parsePropertyList(binaryList(sharedText));
     ASSERT_TRUE(many);
     EXPECT_EQ(many->size(), 1000u);
@@ -367,9 +388,13 @@ TEST(PropertyListTest, LargeDictionariesReadInOrderAndARepeatedKeyTakesTheLastVa
     EXPECT_EQ(*back, big);
     EXPECT_EQ(back->begin().key(), "k19999") << "the writer's order is kept";
 
-    auto repeated = parsePropertyList(
-        binaryList({"\xD3"s + ref(1) + ref(2) + ref(1) + ref(3) + ref(4) + ref(5), "\x51" "a", "\x51" "b",
-                    "\x10\x01", "\x10\x02", "\x10\x03"}));
+    auto repeated =
+        parsePropertyList(binaryList({"\xD3"s + ref(1) + ref(2) + ref(1) + ref(3) + ref(4) + ref(5),
+                                      "\x51"
+                                      "a",
+                                      "\x51"
+                                      "b",
+                                      "\x10\x01", "\x10\x02", "\x10\x03"}));
     ASSERT_TRUE(repeated);
     EXPECT_EQ(repeated->dump(), R"({"a":3,"b":2})");
 }
@@ -407,8 +432,7 @@ TEST(PropertyListTest, SalvageKeepsTheWholeEntriesBeforeACut) {
             }
             previous = kept->size();
         }
-        EXPECT_EQ(previous, value.size())
-            << "a cut in the closing markup or the table loses nothing";
+        EXPECT_EQ(previous, value.size()) << "a cut in the closing markup or the table loses nothing";
     }
 }
 
@@ -423,17 +447,31 @@ TEST(PropertyListTest, SalvageSkipsDamagedEntriesAndRefusesWhatHoldsNone) {
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>1</string>"
          "<key>b</key><string>\0</string><!-- note --><key>c</key><dict><key>d</key><true/></dict></dict></plist>"s,
          Json{{"a", "1"}, {"c", {{"d", true}}}}},
-        {"xml entry nested too deep", "<plist><dict><key>a</key><integer>1</integer><key>deep</key>" +
-                                           nestedXml(600).substr(7, 600 * 15) + "</dict></plist>",
+        {"xml entry nested too deep",
+         "<plist><dict><key>a</key><integer>1</integer><key>deep</key>" + nestedXml(600).substr(7, 600 * 15) +
+             "</dict></plist>",
          Json{{"a", 1}}},
-        {"xml array cut inside an element", "<plist><array><string>x</string><integer>4</integer><dict><key>k",
-         Json::array({"x", 4})},
+        {"xml array cut inside an element",
+         "<plist><array><string>x</string><integer>4</integer><dict><key>k", Json::array({"x", 4})},
         {"binary entry with a NUL, table intact",
-         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(4), "\x51" "a", "\x51" "x", "\x51" "b",
-                     "\x52" "\0y"s}),
+         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(4),
+                     "\x51"
+                     "a",
+                     "\x51"
+                     "x",
+                     "\x51"
+                     "b",
+                     "\x52"
+                     "\0y"s}),
          Json{{"a", "x"}}},
         {"binary entry referring past the end",
-         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(9), "\x51" "a", "\x51" "x", "\x51" "b"}),
+         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(9),
+                     "\x51"
+                     "a",
+                     "\x51"
+                     "x",
+                     "\x51"
+                     "b"}),
          Json{{"a", "x"}}},
         {"xml cut before any entry", "<plist><dict><key>a</key><str", std::nullopt},
         {"xml holding a text only", "<plist><string>abc</string>", std::nullopt},
@@ -548,8 +586,9 @@ TEST_F(AtomicFileTest, LeftoversGoAndRemovalsStay) {
         ASSERT_TRUE(writeFileAtomically(folder + "/" + name, "x"));
     }
     EXPECT_EQ(removeAtomicWriteLeftovers(folder), 2u);
-    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{prefix.substr(0, prefix.size() - 1), "d.plist",
-                                                           "d.plist.damaged-20260101-000000", "x" + prefix + "1"}));
+    EXPECT_EQ(entriesOf(folder),
+              (std::vector<std::string>{prefix.substr(0, prefix.size() - 1), "d.plist",
+                                        "d.plist.damaged-20260101-000000", "x" + prefix + "1"}));
     EXPECT_EQ(removeAtomicWriteLeftovers(folder + "/missing"), 0u);
 
     EXPECT_TRUE(removeFileDurably(folder + "/d.plist"));

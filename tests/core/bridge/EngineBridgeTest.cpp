@@ -245,12 +245,14 @@ TEST_F(EngineBridge, EventsToTheEngineAreScrubbedWhereTheyArePosted) {
     EventBusRecorder events;
     const std::string msg = R"({"account_token":"t0k","user_id":"7"})";
     KivoSDK::ShareInstance().sendMsgToEngine(std::string("user"), std::string("login"), msg);
-    KivoSDK::ShareInstance().onSDKError(30301, std::string(R"({"code":20001,"url":"https://h/a?token=t0k"})"));
+    KivoSDK::ShareInstance().onSDKError(30301,
+                                        std::string(R"({"code":20001,"url":"https://h/a?token=t0k"})"));
 
     EXPECT_EQ(engine->messages().at(0).json()["msg"], msg) << "the engine still gets it whole";
     ASSERT_EQ(events.withCode(10101).size(), 1u);
     EXPECT_EQ(events.withCode(10101)[0].text,
-              "【SDK_To_Engine_Msg】【user-login】\n 【param】{  \"account_token\" : \"******\",  \"user_id\" : \"7\"}");
+              "【SDK_To_Engine_Msg】【user-login】\n 【param】{  \"account_token\" : \"******\",  "
+              "\"user_id\" : \"7\"}");
     ASSERT_EQ(events.withCode(10104).size(), 1u);
     const std::string error = events.withCode(10104)[0].text;
     EXPECT_EQ(error.find("t0k"), std::string::npos) << error;

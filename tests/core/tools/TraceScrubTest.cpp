@@ -62,9 +62,12 @@ TEST(TraceScrub, SecretsByNameInAnyCaseAddressesAndPhoneCodes) {
         {"a result code stays readable",
          R"({"code":30304,"msg":"验证码错误","data":{"mobile":"138","expire":300}})",
          R"({"code":30304,"msg":"验证码错误","data":{"mobile":"138","expire":300}})"},
-        {"JSON after a prefix", "【SDK_To_Engine_Msg】【user-login】\n 【param】{\"account_token\":\"t\",\"uid\":\"7\"}",
-         "【SDK_To_Engine_Msg】【user-login】\n 【param】{  \"account_token\" : \"******\",  \"uid\" : \"7\"}"},
-        {"JSON inside a value", R"({"args":"{\"Password\":\"p\"}"})", R"({"args":"{  \"Password\" : \"******\"}"})"},
+        {"JSON after a prefix",
+         "【SDK_To_Engine_Msg】【user-login】\n 【param】{\"account_token\":\"t\",\"uid\":\"7\"}",
+         "【SDK_To_Engine_Msg】【user-login】\n 【param】{  \"account_token\" : \"******\",  \"uid\" : "
+         "\"7\"}"},
+        {"JSON inside a value", R"({"args":"{\"Password\":\"p\"}"})",
+         R"({"args":"{  \"Password\" : \"******\"}"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -80,7 +83,8 @@ TEST(TraceScrub, SecretsByNameInAnyCaseAddressesAndPhoneCodes) {
         EXPECT_EQ(kivo::scrubForTrace(got), got) << "scrubbing twice changes nothing";
     }
     // A text naming a secret word but holding none is passed on byte for byte.
-    EXPECT_EQ(kivo::scrubForTrace(std::string(R"({"tokenCount" : 1,"mobile":"138"})")), R"({"tokenCount" : 1,"mobile":"138"})");
+    EXPECT_EQ(kivo::scrubForTrace(std::string(R"({"tokenCount" : 1,"mobile":"138"})")),
+              R"({"tokenCount" : 1,"mobile":"138"})");
     EXPECT_EQ(kivo::scrubValueForTrace(kivo::Json{{"role", "r"}, {"sessionToken", "x"}, {"code", 1}}),
               (kivo::Json{{"role", "r"}, {"sessionToken", "******"}, {"code", 1}}));
 }
