@@ -66,6 +66,17 @@ void BM_LibplistAlone(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.size()));
 }
 
+// A list cut off inside its last entry: every other entry is recovered.
+void BM_SalvageCutList(benchmark::State& state) {
+    const std::string& b = bytes(state.range(0) != 0, static_cast<int>(state.range(1)));
+    const std::string_view cut = std::string_view(b).substr(0, b.size() * 999 / 1000);
+    for (auto _ : state) {
+        auto value = kivo::salvagePropertyList(cut);
+        if (!value || value->empty()) std::abort();
+        benchmark::DoNotOptimize(value);
+    }
+}
+
 // Arguments: binary (0 XML, 1 binary), entries.
 void sizes(benchmark::internal::Benchmark* b) {
     for (int binary : {0, 1}) {
@@ -76,6 +87,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_OurReader)->Apply(sizes);
 BENCHMARK(BM_LibplistAlone)->Apply(sizes);
+BENCHMARK(BM_SalvageCutList)->Apply(sizes);
 
 }  // namespace
 

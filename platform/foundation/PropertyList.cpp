@@ -182,60 +182,84 @@ std::optional<BinaryObjects> objectsFromTrailer(std::string_view b) {
 // libplist copies an object for every reference to it, so objects shared along many paths would
 // grow into a tree exponentially larger than the file; writers share texts and numbers only, so
 // the tree may have a few times as many values as there are references, no more.
-bool reachableObjectsSound(const BinaryObjects& objs, uint64_t root) {
-    enum : uint8_t { kUnseen, kOpen, kDone };
-    std::vector<uint8_t> state(objs.offsets.size(), kUnseen);
-    std::vector<uint16_t> height(objs.offsets.size(), 0);
-    std::vector<uint64_t> values(objs.offsets.size(), 1);  // in the tree libplist builds
-    uint64_t references = 0;
+class SoundObjects {
+public:
+    explicit SoundObjects(const BinaryObjects& objs)
+        : objs_(objs),
+          state_(objs.offsets.size(), kUnseen),
+          height_(objs.offsets.size(), 0),
+          values_(objs.offsets.size(), 1) {}
+
+    // What is learnt of an object stays known, so checking many roots of one list reads each
+    // object once.
+    bool check(uint64_t root) {
+        if (enter(root) && walk()) return true;
+        for (const Frame& f : stack_) state_[f.index] = kBad;
+        stack_.clear();
+        return false;
+    }
+
+private:
+    enum : uint8_t { kUnseen, kOpen, kDone, kBad };
     struct Frame {
         uint64_t index;
         std::vector<uint64_t> refs;
         size_t next = 0;
     };
-    std::vector<Frame> stack;
-    auto enter = [&](uint64_t index) {
-        if (index >= objs.offsets.size() || state[index] == kOpen) return false;
-        if (state[index] == kDone) return true;
-        auto obj = objs.at(index);
-        if (!obj || obj->holdsNul) return false;
+
+    bool enter(uint64_t index) {
+        if (index >= objs_.offsets.size() || state_[index] == kOpen || state_[index] == kBad) return false;
+        if (state_[index] == kDone) return true;
+        auto obj = objs_.at(index);
+        if (!obj || obj->holdsNul || (obj->container && stack_.size() >= kMaxDepth)) {
+            state_[index] = kBad;
+            return false;
+        }
         if (!obj->container) {
-            state[index] = kDone;
+            state_[index] = kDone;
             return true;
         }
-        if (stack.size() >= kMaxDepth) return false;
-        state[index] = kOpen;
-        references += obj->refs.size();
-        stack.push_back(Frame{index, std::move(obj->refs)});
+        state_[index] = kOpen;
+        references_ += obj->refs.size();
+        stack_.push_back(Frame{index, std::move(obj->refs)});
         return true;
-    };
-    if (!enter(root)) return false;
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.next < f.refs.size()) {
-            if (!enter(f.refs[f.next++])) return false;
-            continue;
-        }
-        uint16_t h = 1;
-        uint64_t n = 1;
-        for (uint64_t r : f.refs) {
-            h = std::max<uint16_t>(h, static_cast<uint16_t>(height[r] + 1));
-            n += values[r];
-            if (n > 4 * (references + 1) + 4096) return false;
-        }
-        if (h > kMaxDepth) return false;
-        height[f.index] = h;
-        values[f.index] = n;
-        state[f.index] = kDone;
-        stack.pop_back();
     }
-    return true;
-}
+
+    bool walk() {
+        while (!stack_.empty()) {
+            Frame& f = stack_.back();
+            if (f.next < f.refs.size()) {
+                if (!enter(f.refs[f.next++])) return false;
+                continue;
+            }
+            uint16_t h = 1;
+            uint64_t n = 1;
+            for (uint64_t r : f.refs) {
+                h = std::max<uint16_t>(h, static_cast<uint16_t>(height_[r] + 1));
+                n += values_[r];
+                if (n > 4 * (references_ + 1) + 4096) return false;
+            }
+            if (h > kMaxDepth) return false;
+            height_[f.index] = h;
+            values_[f.index] = n;
+            state_[f.index] = kDone;
+            stack_.pop_back();
+        }
+        return true;
+    }
+
+    const BinaryObjects& objs_;
+    std::vector<uint8_t> state_;
+    std::vector<uint16_t> height_;
+    std::vector<uint64_t> values_;  // in the tree libplist builds
+    uint64_t references_ = 0;
+    std::vector<Frame> stack_;
+};
 
 bool binaryWithinLimits(std::string_view b) {
     auto objs = objectsFromTrailer(b);
     if (!objs) return false;
-    return reachableObjectsSound(*objs, readTrailer(b)->top);
+    return SoundObjects(*objs).check(readTrailer(b)->top);
 }
 
 // ---- XML lists: markup found by a plain scan, enough to bound nesting and to find whole entries.
@@ -579,9 +603,9 @@ std::optional<Json> salvageBinaryObjects(std::string_view b, const BinaryObjects
     // Entries whose every object is present and sound; the rest cannot be read.
     const size_t n = dictionary ? root->refs.size() / 2 : root->refs.size();
     std::vector<size_t> sound;
+    SoundObjects checker(objs);
     for (size_t i = 0; i < n; ++i) {
-        const bool ok = reachableObjectsSound(objs, root->refs[i]) &&
-                        (!dictionary || reachableObjectsSound(objs, root->refs[n + i]));
+        const bool ok = checker.check(root->refs[i]) && (!dictionary || checker.check(root->refs[n + i]));
         if (ok) sound.push_back(i);
     }
     // The present objects, then a new top container of the chosen entries, its offset table and
@@ -629,7 +653,7 @@ std::optional<Json> salvageBinary(std::string_view b) {
     // header, the top one first as writers put it, for each width a reference may have; the walk
     // that recovers most is right.
     std::optional<Json> best;
-    for (size_t refSize : {1, 2, 4, 8}) {
+    for (size_t refSize = 1; refSize <= 8; ++refSize) {
         BinaryObjects objs{b, {}, b.size(), refSize};
         size_t pos = kHeaderSize;
         while (auto obj = readObject(b, pos, b.size(), refSize)) {

@@ -56,11 +56,11 @@ void UserDefaults::loadLocked() {
         return;
     }
     auto kept = salvagePropertyList(file.contents);
+    if (kept && kept->is_object()) values_ = std::move(*kept);
     if (!moveAsideDamaged(path_, "not a readable property list")) {
         writable_ = false;
         return;
     }
-    if (kept && kept->is_object()) values_ = std::move(*kept);
     Console::log("Kept " + std::to_string(values_.size()) + " whole entries of the damaged user defaults");
     if (!values_.empty()) saveLocked();
 }
