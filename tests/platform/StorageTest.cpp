@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -554,6 +555,28 @@ TEST_F(AtomicFileTest, FailedWriteLeavesThePathAsItWas) {
         tc.check();
     }
     EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"dir", "readonly"})) << "no temporary files left";
+}
+
+TEST_F(AtomicFileTest, TemporaryNamesHoldNothingOfTheTargetsName) {
+    // The folder's entries as a write creates them, read from the kernel's notifications.
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    ASSERT_TRUE(writeFileAtomically(folder + "/store.plist", "x"));
+    alignas(inotify_event) char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    std::vector<std::string> created;
+    for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (e->mask & IN_CREATE) created.emplace_back(e->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_TRUE(created[0].starts_with(kAtomicTempPrefix)) << created[0];
+    EXPECT_EQ(created[0].find("store"), std::string::npos) << created[0];
+    EXPECT_EQ(created[0].find("plist"), std::string::npos) << created[0];
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"store.plist"});
 }
 
 TEST_F(AtomicFileTest, ReadTellsMissingFromUnreadableFromEmpty) {
