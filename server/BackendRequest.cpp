@@ -2,7 +2,6 @@
 
 #include "core/KivoSDK.h"
 #include "core/tools/KivoSDK_Tool.h"
-#include "core/tools/TraceScrub.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
 
 namespace kivo {
@@ -10,7 +9,7 @@ namespace {
 
 
 void postEvent(int code, const OptText& text) {
-    if (code != 0) KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(code, scrubForTrace(text));
+    if (code != 0) KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(code, text);
 }
 
 }  // namespace

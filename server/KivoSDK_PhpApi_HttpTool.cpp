@@ -4,6 +4,7 @@
 
 #include "core/tools/JsonWriter.h"
 #include "core/tools/KivoSDK_Tool.h"
+#include "core/tools/TraceScrub.h"
 #include "server/KivoSDK_PhpApi_Api.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Param.h"
@@ -75,7 +76,11 @@ void KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType type, int32_t ap
                                                     const std::optional<Json>& param, FinishBlock finishBlock,
                                                     FinishAbnormalBlock finishAbnormalBlock) {
     std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(type, apiType);
-    Json signedParam = KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(param, type);
+    // Every game report and step report leaves through here, first sent or sent again: scrubbed
+    // once, before the signature covers it.
+    std::optional<Json> scrubbed;
+    if (type == ESeviceType::traceUrl && param) scrubbed = kivo::scrubValueForTrace(*param);
+    Json signedParam = KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(scrubbed ? scrubbed : param, type);
     postReqWithUrlStr(url, signedParam, std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 

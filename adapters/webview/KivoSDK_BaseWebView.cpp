@@ -9,7 +9,6 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
 #include "core/tools/KivoSDK_ViewTool.h"
-#include "core/tools/TraceScrub.h"
 #include "platform/safariservices/SafariServices.h"
 
 using kivo::CGRect;
@@ -377,7 +376,7 @@ void KivoSDK_BaseWebView::KivoSDK_WebCallNative(const Json& body) {
     const OptText text = bodyText(body);
     auto& sdk = KivoSDK::ShareInstance();
     auto request = KivoSDK_Tool::getJsonWithStr(text);
-    sdk.sendKivoSDKEventAnalytic(12101, kivo::scrubForTrace(text));
+    sdk.sendKivoSDKEventAnalytic(12101, text);
     if (!request || !request->is_object() || request->empty()) {
         sdk.sendKivoSDKEventAnalytic(12100, std::string("消息接收Json格式有误"));
         return;

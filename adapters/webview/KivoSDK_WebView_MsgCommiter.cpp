@@ -2,7 +2,6 @@
 
 #include "adapters/webview/KivoSDK_WebView_JSAndOC.h"
 #include "core/KivoSDK.h"
-#include "core/tools/TraceScrub.h"
 
 void KivoSDK_WebView_MsgCommiter::commitCallbackMsg(const kivo::OptText& msg) {
     answer(200, msg, 12102);
@@ -16,7 +15,7 @@ void KivoSDK_WebView_MsgCommiter::answer(int code, const kivo::OptText& msg, int
     const std::string json = KivoSDK_WebView_JSAndOC::getNavtiveCallWebDataWithMainOrder(
         o_mainOrder(), o_subOrder(), msg, o_callbackId(), code);
     if (auto block = o_sdkDealResultBlock()) block(json);
-    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(event, kivo::scrubForTrace(json));
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(event, json);
 }
 
 void KivoSDK_WebView_MsgCommiter::setO_sdkDealResultBlock(ResultBlock block) {

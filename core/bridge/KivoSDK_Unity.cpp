@@ -6,7 +6,6 @@
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 #include "core/tools/JsonWriter.h"
 #include "core/tools/KivoSDK_Tool.h"
-#include "core/tools/TraceScrub.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/unity/UnityFramework.h"
 
@@ -27,8 +26,8 @@ OptText argumentText(const Json& request) {
 
 void KivoSDK_Unity::unityCallFunc(const OptText& request) {
     if (KivoSDK_Event_Analytic_Listener::hasObservers()) {
-        KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
-            10105, "【Engine_To_SDK_Msg】\n " + kivo::orNull(kivo::scrubForTrace(request)));
+        KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10105,
+                                                          "【Engine_To_SDK_Msg】\n " + kivo::orNull(request));
     }
 
     auto parsed = KivoSDK_Tool::getJsonWithStr(request);

@@ -1,6 +1,7 @@
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 
 #include "core/KivoNotifications.h"
+#include "core/tools/TraceScrub.h"
 
 void KivoSDK_Event_Analytic_Listener::registerKivoSDKEventAnalyticListener(kivo::Object* object) {
     auto* listener = dynamic_cast<KivoSDK_Event_Analytic_Protocol*>(object);
@@ -14,10 +15,12 @@ void KivoSDK_Event_Analytic_Listener::unregisterKivoSDKEventAnalyticListener(kiv
     kivo::NotificationCenter::defaultCenter().removeObserver(object, KivoNotification_KivoSDK_Event_Analytic);
 }
 
+// Every SDK event is posted here, so this is where its text is scrubbed: no source has to remember.
 void KivoSDK_Event_Analytic_Listener::sendKivoSDKEventAnalyticNotification(int code, const kivo::OptText& extend) {
-    kivo::NotificationCenter::defaultCenter().post(KivoNotification_KivoSDK_Event_Analytic, {},
-                kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
-                               {"KivoSDK_Event_Extend", extend.value_or("")}});
+    kivo::NotificationCenter::defaultCenter().post(
+        KivoNotification_KivoSDK_Event_Analytic, {},
+        kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
+                       {"KivoSDK_Event_Extend", kivo::scrubForTrace(extend).value_or("")}});
 }
 
 bool KivoSDK_Event_Analytic_Listener::hasObservers() {

@@ -1,21 +1,31 @@
 #include "core/tools/TraceScrub.h"
 
 #include <array>
+#include <cctype>
+#include <functional>
 #include <string_view>
 
-#include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/JsonWriter.h"
+#include "core/tools/KivoSDK_Tool.h"
 
 namespace kivo {
 namespace {
 
 constexpr std::string_view kReceiptKey = "receiptData";
-constexpr std::array<std::string_view, 11> kSecretKeys = {
-    "token", "account_token", "identityToken", "accessToken", "access_token", "authenticationToken",
-    "id_token", "refresh_token", "signature", "salt", "secret"};
+// Key names that hold a secret, matched without regard to case as whole names or as suffixes
+// ("account_token", "identityToken", "App_Secret", "userPassword").
+constexpr std::array<std::string_view, 6> kSecretKeys = {"token",     "password", "secret",
+                                                         "signature", "salt",     "authorizationCode"};
+// The verification codes of the phone-code messages: the image code anywhere, and "code" beside
+// the phone number it was sent to ("code" elsewhere is a result code and stays readable).
+constexpr std::string_view kImageCodeKey = "img_code";
+constexpr std::string_view kPhoneKey = "mobile";
+constexpr std::string_view kPhoneCodeKey = "code";
 
 // Messages whose whole argument text is a credential.
 constexpr std::array<std::string_view, 1> kCredentialArgSubOrders = {"kivoServiceLogin"};
+
+constexpr int kMaxDepth = 64;
 
 bool takesCredentialArg(std::string_view subOrder) {
     for (auto s : kCredentialArgSubOrders) {
@@ -24,67 +34,163 @@ bool takesCredentialArg(std::string_view subOrder) {
     return false;
 }
 
-bool mentionsSecret(std::string_view text) {
-    if (text.find(kReceiptKey) != std::string_view::npos) return true;
-    for (auto s : kCredentialArgSubOrders) {
-        if (text.find(s) != std::string_view::npos) return true;
+char lowerChar(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (suffix.size() > text.size()) return false;
+    const size_t at = text.size() - suffix.size();
+    for (size_t i = 0; i < suffix.size(); ++i) {
+        if (lowerChar(text[at + i]) != lowerChar(suffix[i])) return false;
     }
-    // Every credential key but the three below contains one of these.
-    return text.find("oken") != std::string_view::npos || text.find("signature") != std::string_view::npos ||
-           text.find("salt") != std::string_view::npos || text.find("secret") != std::string_view::npos;
+    return true;
+}
+
+bool containsNoCase(std::string_view lowered, std::string_view word) {
+    std::string w(word);
+    for (char& c : w) c = lowerChar(c);
+    return lowered.find(w) != std::string_view::npos;
+}
+
+bool isReceiptKey(std::string_view key) {
+    return endsWithNoCase(key, kReceiptKey);
 }
 
 bool isSecretKey(std::string_view key) {
+    if (endsWithNoCase(key, kImageCodeKey)) return true;
     for (auto k : kSecretKeys) {
-        if (k == key) return true;
+        if (endsWithNoCase(key, k)) return true;
     }
     return false;
 }
 
-void scrubValue(Json& value, int depth, bool& sawReceipt);
-
-// A string value that is itself a JSON object or array is scrubbed and written back.
-void scrubEmbedded(Json& value, int depth, bool& sawReceipt) {
-    const auto& s = value.get_ref<const std::string&>();
-    if (s.size() < 2 || !mentionsSecret(s)) return;
-    const size_t start = s.find_first_not_of(" \t\r\n");
-    std::optional<Json> parsed;
-    if (start != std::string::npos && (s[start] == '{' || s[start] == '[')) parsed = KivoSDK_Tool::getJsonWithStr(s);
-    if (!parsed) {
-        if (s.find(kReceiptKey) != std::string::npos) {
-            value = kReceiptPlaceholder;
-            sawReceipt = true;
-        }
-        return;
+// Cheap test before any parsing: most texts name no secret at all.
+bool mentionsSecret(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = lowerChar(c);
+    for (auto k : kSecretKeys) {
+        if (containsNoCase(lowered, k)) return true;
     }
-    scrubValue(*parsed, depth + 1, sawReceipt);
-    if (auto text = writeJson(*parsed, JsonStyle::prettyOneLine)) value = std::move(*text);
+    for (auto s : kCredentialArgSubOrders) {
+        if (text.find(s) != std::string_view::npos) return true;
+    }
+    return containsNoCase(lowered, kReceiptKey) || containsNoCase(lowered, kImageCodeKey) ||
+           containsNoCase(lowered, kPhoneKey);
 }
 
-void scrubValue(Json& value, int depth, bool& sawReceipt) {
-    if (depth > 64) return;
+// Secret-named query parameters of the addresses in a text ("…?access_token=…&a=1",
+// "…#id_token=…"): their values are replaced. True when something changed.
+bool scrubQueryParameters(std::string& s) {
+    bool changed = false;
+    auto isNameChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == '%' ||
+               c == '[' || c == ']';
+    };
+    const std::string_view placeholder = kSecretPlaceholder;
+    for (size_t i = s.find_first_of("?&#"); i != std::string::npos; i = s.find_first_of("?&#", i)) {
+        const size_t nameStart = i + 1;
+        size_t eq = nameStart;
+        while (eq < s.size() && isNameChar(s[eq])) ++eq;
+        if (eq == nameStart || eq >= s.size() || s[eq] != '=' ||
+            !isSecretKey(std::string_view(s).substr(nameStart, eq - nameStart))) {
+            i = nameStart;
+            continue;
+        }
+        const size_t valueStart = eq + 1;
+        const size_t valueEnd = std::min(s.find_first_of("&# \t\r\n\"'<>", valueStart), s.size());
+        const std::string_view value = std::string_view(s).substr(valueStart, valueEnd - valueStart);
+        if (!value.empty() && value != placeholder) {
+            s.replace(valueStart, valueEnd - valueStart, placeholder);
+            changed = true;
+        }
+        i = valueStart + (value.empty() ? 0 : placeholder.size());
+    }
+    return changed;
+}
+
+bool scrubValue(Json& value, int depth, bool& sawReceipt);
+
+bool replaceWith(Json& value, const char* placeholder) {
+    if (value.is_string() && value.get_ref<const std::string&>() == placeholder) return false;
+    value = placeholder;
+    return true;
+}
+
+std::optional<std::string> written(const Json& value) {
+    return writeJson(value, JsonStyle::prettyOneLine);
+}
+
+// A text: JSON, JSON after a prefix ("【param】{…}"), or plain; the JSON is scrubbed and written
+// back, addresses in the rest have their secret parameters replaced. plainReceipt is what a plain
+// text mentioning a receipt becomes. True when something changed.
+bool scrubText(std::string& s, int depth, bool& sawReceipt,
+               const std::function<std::string()>& plainReceipt) {
+    if (depth > kMaxDepth || !mentionsSecret(s)) return false;
+    const size_t open = s.find_first_of("{[");
+    std::optional<Json> parsed;
+    if (open != std::string::npos) {
+        parsed = KivoSDK_Tool::getJsonWithStr(s.substr(open));
+        if (parsed && !parsed->is_structured()) parsed.reset();
+    }
+    std::string prefix = parsed ? s.substr(0, open) : s;
+    bool changed = scrubQueryParameters(prefix);
+    if (parsed) {
+        bool receiptHere = false;
+        const bool inner = scrubValue(*parsed, depth + 1, receiptHere);
+        sawReceipt = sawReceipt || receiptHere;
+        if (inner) {
+            if (auto text = written(*parsed)) {
+                s = prefix + *text;
+                return true;
+            }
+        }
+        if (changed) s = prefix + s.substr(open);
+        return changed;
+    }
+    if (prefix.find(kReceiptKey) != std::string::npos) {
+        // A receipt in a text that is not JSON: nothing of it may reach the trace.
+        s = plainReceipt();
+        sawReceipt = true;
+        return true;
+    }
+    if (changed) s = std::move(prefix);
+    return changed;
+}
+
+bool scrubValue(Json& value, int depth, bool& sawReceipt) {
+    if (depth > kMaxDepth) return false;
+    bool changed = false;
     if (value.is_object()) {
         // An engine request that carries a credential as its whole argument.
         if (auto sub = value.find("subOrder"); sub != value.end() && sub->is_string() &&
                                                takesCredentialArg(sub->get_ref<const std::string&>())) {
             auto args = value.find("args");
-            if (args != value.end() && !args->is_null() && *args != "") *args = kSecretPlaceholder;
+            if (args != value.end() && !args->is_null() && *args != "")
+                changed |= replaceWith(*args, kSecretPlaceholder);
         }
+        const bool phone = value.contains(kPhoneKey);
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (it.key() == kReceiptKey) {
-                it.value() = kReceiptPlaceholder;
+            const std::string& key = it.key();
+            if (isReceiptKey(key)) {
+                changed |= replaceWith(it.value(), kReceiptPlaceholder);
                 sawReceipt = true;
-            } else if (isSecretKey(it.key())) {
-                it.value() = kSecretPlaceholder;
+            } else if (isSecretKey(key) || (phone && key == kPhoneCodeKey && !it.value().is_null())) {
+                changed |= replaceWith(it.value(), kSecretPlaceholder);
             } else {
-                scrubValue(it.value(), depth + 1, sawReceipt);
+                changed |= scrubValue(it.value(), depth + 1, sawReceipt);
             }
         }
     } else if (value.is_array()) {
-        for (auto& v : value) scrubValue(v, depth + 1, sawReceipt);
+        for (auto& v : value) changed |= scrubValue(v, depth + 1, sawReceipt);
     } else if (value.is_string()) {
-        scrubEmbedded(value, depth, sawReceipt);
+        std::string s = value.get<std::string>();
+        if (scrubText(s, depth, sawReceipt, [] { return std::string(kReceiptPlaceholder); })) {
+            value = std::move(s);
+            changed = true;
+        }
     }
+    return changed;
 }
 
 }  // namespace
@@ -92,23 +198,24 @@ void scrubValue(Json& value, int depth, bool& sawReceipt) {
 OptText scrubForTrace(const OptText& text) {
     if (!text || !mentionsSecret(*text)) return text;
     auto parsed = KivoSDK_Tool::getJsonWithStr(*text);
-    if (!parsed || !(parsed->is_object() || parsed->is_array())) {
-        // A receipt in a text that is not JSON: nothing of it may reach the trace.
-        if (text->find(kReceiptKey) != std::string::npos) {
-            return KivoSDK_Tool::getJsonStrWithDic(Json{{std::string(kReceiptKey), kReceiptPlaceholder}});
-        }
-        return text;
-    }
-    bool sawReceipt = false;
-    scrubValue(*parsed, 0, sawReceipt);
-    if (parsed->is_object()) {
+    if (parsed && parsed->is_structured()) {
+        bool sawReceipt = false;
+        bool changed = scrubValue(*parsed, 0, sawReceipt);
         // Where the receipt was mentioned but not held under its key, the key is still set.
-        if (!sawReceipt && text->find(kReceiptKey) != std::string::npos) {
+        if (parsed->is_object() && !sawReceipt && text->find(kReceiptKey) != std::string::npos) {
             (*parsed)[std::string(kReceiptKey)] = kReceiptPlaceholder;
+            changed = true;
         }
-        return KivoSDK_Tool::getJsonStrWithDic(*parsed);
+        if (!changed) return text;
+        if (parsed->is_object()) return KivoSDK_Tool::getJsonStrWithDic(*parsed);
+        return written(*parsed).value_or("");
     }
-    return writeJson(*parsed, JsonStyle::prettyOneLine).value_or("");
+    std::string out = *text;
+    bool sawReceipt = false;
+    scrubText(out, 0, sawReceipt, [] {
+        return KivoSDK_Tool::getJsonStrWithDic(Json{{std::string(kReceiptKey), kReceiptPlaceholder}});
+    });
+    return out;
 }
 
 OptText scrubArgumentForTrace(const OptText& arg, const OptText& subOrder) {
@@ -116,6 +223,12 @@ OptText scrubArgumentForTrace(const OptText& arg, const OptText& subOrder) {
         return std::string(kSecretPlaceholder);
     }
     return scrubForTrace(arg);
+}
+
+Json scrubValueForTrace(Json value) {
+    bool sawReceipt = false;
+    scrubValue(value, 0, sawReceipt);
+    return value;
 }
 
 }  // namespace kivo

@@ -117,7 +117,8 @@ std::optional<BinaryObject> readObject(std::string_view b, uint64_t offset, size
             size = *n * width;
             const unsigned char* s = p + pos;
             if (marker == 0x6) {
-                for (uint64_t i = 0; i < *n && !obj.holdsNul; ++i) obj.holdsNul = s[2 * i] == 0 && s[2 * i + 1] == 0;
+                for (uint64_t i = 0; i < *n && !obj.holdsNul; ++i)
+                    obj.holdsNul = s[2 * i] == 0 && s[2 * i + 1] == 0;
             } else if (marker != 0x4) {
                 obj.holdsNul = std::memchr(s, 0, static_cast<size_t>(*n)) != nullptr;
             }
@@ -181,60 +182,84 @@ std::optional<BinaryObjects> objectsFromTrailer(std::string_view b) {
 // libplist copies an object for every reference to it, so objects shared along many paths would
 // grow into a tree exponentially larger than the file; writers share texts and numbers only, so
 // the tree may have a few times as many values as there are references, no more.
-bool reachableObjectsSound(const BinaryObjects& objs, uint64_t root) {
-    enum : uint8_t { kUnseen, kOpen, kDone };
-    std::vector<uint8_t> state(objs.offsets.size(), kUnseen);
-    std::vector<uint16_t> height(objs.offsets.size(), 0);
-    std::vector<uint64_t> values(objs.offsets.size(), 1);  // in the tree libplist builds
-    uint64_t references = 0;
+class SoundObjects {
+public:
+    explicit SoundObjects(const BinaryObjects& objs)
+        : objs_(objs),
+          state_(objs.offsets.size(), kUnseen),
+          height_(objs.offsets.size(), 0),
+          values_(objs.offsets.size(), 1) {}
+
+    // What is learnt of an object stays known, so checking many roots of one list reads each
+    // object once.
+    bool check(uint64_t root) {
+        if (enter(root) && walk()) return true;
+        for (const Frame& f : stack_) state_[f.index] = kBad;
+        stack_.clear();
+        return false;
+    }
+
+private:
+    enum : uint8_t { kUnseen, kOpen, kDone, kBad };
     struct Frame {
         uint64_t index;
         std::vector<uint64_t> refs;
         size_t next = 0;
     };
-    std::vector<Frame> stack;
-    auto enter = [&](uint64_t index) {
-        if (index >= objs.offsets.size() || state[index] == kOpen) return false;
-        if (state[index] == kDone) return true;
-        auto obj = objs.at(index);
-        if (!obj || obj->holdsNul) return false;
+
+    bool enter(uint64_t index) {
+        if (index >= objs_.offsets.size() || state_[index] == kOpen || state_[index] == kBad) return false;
+        if (state_[index] == kDone) return true;
+        auto obj = objs_.at(index);
+        if (!obj || obj->holdsNul || (obj->container && stack_.size() >= kMaxDepth)) {
+            state_[index] = kBad;
+            return false;
+        }
         if (!obj->container) {
-            state[index] = kDone;
+            state_[index] = kDone;
             return true;
         }
-        if (stack.size() >= kMaxDepth) return false;
-        state[index] = kOpen;
-        references += obj->refs.size();
-        stack.push_back(Frame{index, std::move(obj->refs)});
+        state_[index] = kOpen;
+        references_ += obj->refs.size();
+        stack_.push_back(Frame{index, std::move(obj->refs)});
         return true;
-    };
-    if (!enter(root)) return false;
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        if (f.next < f.refs.size()) {
-            if (!enter(f.refs[f.next++])) return false;
-            continue;
-        }
-        uint16_t h = 1;
-        uint64_t n = 1;
-        for (uint64_t r : f.refs) {
-            h = std::max<uint16_t>(h, static_cast<uint16_t>(height[r] + 1));
-            n += values[r];
-            if (n > 4 * (references + 1) + 4096) return false;
-        }
-        if (h > kMaxDepth) return false;
-        height[f.index] = h;
-        values[f.index] = n;
-        state[f.index] = kDone;
-        stack.pop_back();
     }
-    return true;
-}
+
+    bool walk() {
+        while (!stack_.empty()) {
+            Frame& f = stack_.back();
+            if (f.next < f.refs.size()) {
+                if (!enter(f.refs[f.next++])) return false;
+                continue;
+            }
+            uint16_t h = 1;
+            uint64_t n = 1;
+            for (uint64_t r : f.refs) {
+                h = std::max<uint16_t>(h, static_cast<uint16_t>(height_[r] + 1));
+                n += values_[r];
+                if (n > 4 * (references_ + 1) + 4096) return false;
+            }
+            if (h > kMaxDepth) return false;
+            height_[f.index] = h;
+            values_[f.index] = n;
+            state_[f.index] = kDone;
+            stack_.pop_back();
+        }
+        return true;
+    }
+
+    const BinaryObjects& objs_;
+    std::vector<uint8_t> state_;
+    std::vector<uint16_t> height_;
+    std::vector<uint64_t> values_;  // in the tree libplist builds
+    uint64_t references_ = 0;
+    std::vector<Frame> stack_;
+};
 
 bool binaryWithinLimits(std::string_view b) {
     auto objs = objectsFromTrailer(b);
     if (!objs) return false;
-    return reachableObjectsSound(*objs, readTrailer(b)->top);
+    return SoundObjects(*objs).check(readTrailer(b)->top);
 }
 
 // ---- XML lists: markup found by a plain scan, enough to bound nesting and to find whole entries.
@@ -272,7 +297,9 @@ std::optional<XmlTag> nextTag(std::string_view s, size_t pos) {
     return tag;
 }
 
-bool isContainerTag(const XmlTag& t) { return t.name == "dict" || t.name == "array"; }
+bool isContainerTag(const XmlTag& t) {
+    return t.name == "dict" || t.name == "array";
+}
 
 // No NUL (XML has no such character) and no more than kMaxDepth containers nested.
 bool xmlWithinLimits(std::string_view s) {
@@ -344,7 +371,8 @@ public:
             case PLIST_DATA: {
                 uint64_t len = 0;
                 const auto* data = reinterpret_cast<const std::uint8_t*>(plist_get_data_ptr(node, &len));
-                return Json::binary(data ? std::vector<std::uint8_t>(data, data + len) : std::vector<std::uint8_t>());
+                return Json::binary(data ? std::vector<std::uint8_t>(data, data + len)
+                                         : std::vector<std::uint8_t>());
             }
             case PLIST_DATE: {
                 int32_t sec = 0, usec = 0;
@@ -399,7 +427,9 @@ private:
     bool failed_ = false;
 };
 
-bool isBinary(std::string_view bytes) { return bytes.size() >= 8 && bytes.substr(0, 6) == "bplist"; }
+bool isBinary(std::string_view bytes) {
+    return bytes.size() >= 8 && bytes.substr(0, 6) == "bplist";
+}
 
 plist_t fromJson(const Json& value) {
     switch (value.type()) {
@@ -523,7 +553,8 @@ std::optional<Json> salvageXml(std::string_view s) {
             size_t depth = 1;
             for (auto inner = nextTag(s, tag->end); inner; inner = nextTag(s, inner->end)) {
                 if (inner->kind == XmlTag::Open) ++depth;
-                if (inner->kind == XmlTag::Close && --depth == 0) return XmlTag{XmlTag::Open, tag->name, tag->begin, inner->end};
+                if (inner->kind == XmlTag::Close && --depth == 0)
+                    return XmlTag{XmlTag::Open, tag->name, tag->begin, inner->end};
             }
             return std::nullopt;
         }
@@ -551,7 +582,8 @@ std::optional<Json> salvageXml(std::string_view s) {
         for (size_t i = begin; i < end; ++i) text += pieces[i];
         text += close;
         auto value = parsePropertyList(text);
-        if (!value || value->is_object() != dictionary || value->is_array() == dictionary) return std::nullopt;
+        if (!value || value->is_object() != dictionary || value->is_array() == dictionary)
+            return std::nullopt;
         return value;
     };
     std::vector<Json> kept;
@@ -571,9 +603,9 @@ std::optional<Json> salvageBinaryObjects(std::string_view b, const BinaryObjects
     // Entries whose every object is present and sound; the rest cannot be read.
     const size_t n = dictionary ? root->refs.size() / 2 : root->refs.size();
     std::vector<size_t> sound;
+    SoundObjects checker(objs);
     for (size_t i = 0; i < n; ++i) {
-        const bool ok = reachableObjectsSound(objs, root->refs[i]) &&
-                        (!dictionary || reachableObjectsSound(objs, root->refs[n + i]));
+        const bool ok = checker.check(root->refs[i]) && (!dictionary || checker.check(root->refs[n + i]));
         if (ok) sound.push_back(i);
     }
     // The present objects, then a new top container of the chosen entries, its offset table and
@@ -604,7 +636,8 @@ std::optional<Json> salvageBinaryObjects(std::string_view b, const BinaryObjects
         appendBigEndian(out, count - 1, 8);
         appendBigEndian(out, table, 8);
         auto value = parsePropertyList(out);
-        if (!value || value->is_object() != dictionary || value->is_array() == dictionary) return std::nullopt;
+        if (!value || value->is_object() != dictionary || value->is_array() == dictionary)
+            return std::nullopt;
         return value;
     };
     std::vector<Json> kept;
@@ -620,7 +653,7 @@ std::optional<Json> salvageBinary(std::string_view b) {
     // header, the top one first as writers put it, for each width a reference may have; the walk
     // that recovers most is right.
     std::optional<Json> best;
-    for (size_t refSize : {1, 2, 4, 8}) {
+    for (size_t refSize = 1; refSize <= 8; ++refSize) {
         BinaryObjects objs{b, {}, b.size(), refSize};
         size_t pos = kHeaderSize;
         while (auto obj = readObject(b, pos, b.size(), refSize)) {

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace kivo {
@@ -37,11 +39,37 @@ UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {}
 void UserDefaults::loadLocked() {
     if (loaded_) return;
     loaded_ = true;
-    auto values = readPropertyListFile(path_);
-    if (values && values->is_object()) values_ = std::move(*values);
+    const size_t slash = path_.rfind('/');
+    if (slash != std::string::npos) removeAtomicWriteLeftovers(path_.substr(0, slash == 0 ? 1 : slash));
+    FileRead file = readFile(path_);
+    if (file.status == FileRead::Status::Missing) return;
+    if (file.status == FileRead::Status::Unreadable) {
+        // Not known to be empty: writing now would replace what the file holds.
+        writable_ = false;
+        Console::log("The user defaults " + path_ + " cannot be read (" + std::strerror(file.error) +
+                     "); changes are kept in memory only");
+        return;
+    }
+    auto values = parsePropertyList(file.contents);
+    if (values && values->is_object()) {
+        values_ = std::move(*values);
+        return;
+    }
+    auto kept = salvagePropertyList(file.contents);
+    if (kept && kept->is_object()) values_ = std::move(*kept);
+    if (!moveAsideDamaged(path_, "not a readable property list")) {
+        writable_ = false;
+        return;
+    }
+    Console::log("Kept " + std::to_string(values_.size()) + " whole entries of the damaged user defaults");
+    if (!values_.empty()) saveLocked();
 }
 
 bool UserDefaults::saveLocked() {
+    if (!writable_) {
+        lastWriteOk_ = false;
+        return false;
+    }
     auto xml = writeXmlPropertyList(values_);
     lastWriteOk_ = xml && writeFileAtomically(path_, *xml);
     return lastWriteOk_;

@@ -12,6 +12,8 @@ namespace kivo {
 // The standard user defaults: one property-list file under the home's Library/Preferences,
 // named after the bundle identifier, rewritten atomically on every change. Thread-safe.
 // Missing keys read as the platform's defaults: false, 0, 0.0, nothing.
+// A file that does not parse is moved aside and its whole entries kept; a file that cannot be read
+// at all (permissions, I/O) is never written over: changes then live in memory for this run.
 class UserDefaults {
 public:
     static UserDefaults& standardUserDefaults();
@@ -42,6 +44,7 @@ private:
     std::mutex mutex_;
     bool loaded_ = false;
     bool lastWriteOk_ = true;
+    bool writable_ = true;
     Json values_ = Json::object();
 };
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/InstalledService.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -71,10 +73,35 @@ bool matches(const Json& item, const Json& query) {
     return true;
 }
 
-std::optional<Json> readItem(const std::string& path) {
-    auto plist = readPropertyListFile(path);
-    if (!plist || !plist->is_object()) return std::nullopt;
-    return plist;
+enum class ItemRead { Found, Missing, Unreadable };
+
+// An item file that does not parse is moved aside; its whole entries are written back when they
+// still name the item, so a cut-off write keeps what it can (the device's identity lives here).
+// A file that cannot be read at all is left alone and never written over.
+ItemRead readItem(const std::string& path, Json* item) {
+    FileRead file = readFile(path);
+    if (file.status == FileRead::Status::Missing) return ItemRead::Missing;
+    if (file.status == FileRead::Status::Unreadable) {
+        Console::log("The keychain item " + path + " cannot be read (" + std::strerror(file.error) + ")");
+        return ItemRead::Unreadable;
+    }
+    if (auto plist = parsePropertyList(file.contents); plist && plist->is_object()) {
+        *item = std::move(*plist);
+        return ItemRead::Found;
+    }
+    auto kept = salvagePropertyList(file.contents);
+    if (!moveAsideDamaged(path, "not a readable keychain item")) return ItemRead::Unreadable;
+    const bool named = kept && kept->is_object() && textAt(*kept, kSecClass) &&
+                       textAt(*kept, kSecAttrService) && textAt(*kept, kSecAttrAccount);
+    auto bytes = named ? writeBinaryPropertyList(*kept) : std::nullopt;
+    if (!bytes || !writeFileAtomically(path, *bytes, 0600)) {
+        Console::log("Kept nothing of the damaged keychain item " + path);
+        return ItemRead::Missing;
+    }
+    Console::log("Kept " + std::to_string(kept->size()) + " whole entries of the damaged keychain item " +
+                 path);
+    *item = std::move(*kept);
+    return ItemRead::Found;
 }
 
 Json withoutData(const Json& attributes) {
@@ -114,12 +141,28 @@ OSStatus FileKeychain::record(const char* operation, const Json& attributes, OSS
     return status;
 }
 
-std::vector<std::pair<std::string, Json>> FileKeychain::matchingLocked(const Json& query) const {
+std::vector<std::pair<std::string, Json>> FileKeychain::matchingLocked(const Json& query,
+                                                                       bool* unreadable) const {
+    if (!tidied_) {
+        tidied_ = true;
+        removeAtomicWriteLeftovers(folder_);
+    }
     std::vector<std::pair<std::string, Json>> out;
+    auto consider = [&](const std::string& path) {
+        Json item;
+        switch (readItem(path, &item)) {
+            case ItemRead::Found:
+                if (matches(item, query)) out.emplace_back(path, std::move(item));
+                break;
+            case ItemRead::Unreadable:
+                if (unreadable) *unreadable = true;
+                break;
+            case ItemRead::Missing:
+                break;
+        }
+    };
     if (textAt(query, kSecClass) && textAt(query, kSecAttrService) && textAt(query, kSecAttrAccount)) {
-        const std::string path = pathFor(query);
-        if (auto item = readItem(path); item && matches(*item, query))
-            out.emplace_back(path, std::move(*item));
+        consider(pathFor(query));
         return out;
     }
     std::vector<std::string> paths;
@@ -130,10 +173,7 @@ std::vector<std::pair<std::string, Json>> FileKeychain::matchingLocked(const Jso
         paths.push_back(entry.path().string());
     }
     std::sort(paths.begin(), paths.end());
-    for (const auto& path : paths) {
-        if (auto item = readItem(path); item && matches(*item, query))
-            out.emplace_back(path, std::move(*item));
-    }
+    for (const auto& path : paths) consider(path);
     return out;
 }
 
@@ -161,8 +201,18 @@ OSStatus FileKeychain::addItem(const Json& attributes) {
     }
 
     const std::string path = pathFor(item);
-    if (auto existing = readItem(path)) {
-        return record("add", attributes, sameIdentity(*existing, item) ? errSecDuplicateItem : errSecIO);
+    if (!tidied_) {
+        tidied_ = true;
+        removeAtomicWriteLeftovers(folder_);
+    }
+    Json existing;
+    switch (readItem(path, &existing)) {
+        case ItemRead::Found:
+            return record("add", attributes, sameIdentity(existing, item) ? errSecDuplicateItem : errSecIO);
+        case ItemRead::Unreadable:
+            return record("add", attributes, errSecIO);
+        case ItemRead::Missing:
+            break;
     }
     auto bytes = writeBinaryPropertyList(item);
     if (!bytes || !makeFolders(folder_, 0700) || !writeFileAtomically(path, *bytes, 0600)) {
@@ -174,10 +224,11 @@ OSStatus FileKeychain::addItem(const Json& attributes) {
 OSStatus FileKeychain::deleteItems(const Json& query) {
     std::lock_guard lock(mutex_);
     if (!query.is_object()) return record("delete", query, errSecParam);
-    auto found = matchingLocked(query);
-    if (found.empty()) return record("delete", query, errSecItemNotFound);
+    bool unreadable = false;
+    auto found = matchingLocked(query, &unreadable);
+    if (found.empty()) return record("delete", query, unreadable ? errSecIO : errSecItemNotFound);
     for (const auto& [path, item] : found) {
-        if (::unlink(path.c_str()) != 0) return record("delete", query, errSecIO);
+        if (!removeFileDurably(path)) return record("delete", query, errSecIO);
     }
     return record("delete", query, errSecSuccess);
 }
@@ -187,8 +238,9 @@ OSStatus FileKeychain::copyMatching(const Json& query, std::optional<Json>* resu
     std::lock_guard lock(mutex_);
     if (!query.is_object()) return record("copy", query, errSecParam);
     if (locked_) return record("copy", query, errSecInteractionNotAllowed);
-    auto found = matchingLocked(query);
-    if (found.empty()) return record("copy", query, errSecItemNotFound);
+    bool unreadable = false;
+    auto found = matchingLocked(query, &unreadable);
+    if (found.empty()) return record("copy", query, unreadable ? errSecIO : errSecItemNotFound);
     auto wantsData = query.find(kSecReturnData);
     if (result && wantsData != query.end() && wantsData->is_boolean() && wantsData->get<bool>()) {
         const Json& item = found.front().second;
@@ -211,7 +263,7 @@ std::vector<FileKeychain::Call> FileKeychain::calls() const {
 std::vector<Json> FileKeychain::items() const {
     std::lock_guard lock(mutex_);
     std::vector<Json> out;
-    for (auto& [path, item] : matchingLocked(Json::object())) out.push_back(std::move(item));
+    for (auto& [path, item] : matchingLocked(Json::object(), nullptr)) out.push_back(std::move(item));
     return out;
 }
 

@@ -55,7 +55,8 @@ public:
 
 // A keychain kept in a folder (mode 0700), one file per item (mode 0600) named after its class,
 // service and account, each written atomically. Any thread; several instances over one folder
-// see the same items.
+// see the same items. An item file that does not parse is moved aside and its whole entries kept;
+// one that cannot be read is never written over (errSecIO).
 class FileKeychain : public Keychain {
 public:
     struct Call {
@@ -82,11 +83,13 @@ public:
 
 private:
     OSStatus record(const char* operation, const Json& attributes, OSStatus status);
-    std::vector<std::pair<std::string, Json>> matchingLocked(const Json& query) const;
+    // Items that cannot be read at all are left out and set unreadable.
+    std::vector<std::pair<std::string, Json>> matchingLocked(const Json& query, bool* unreadable) const;
 
     const std::string folder_;
     mutable std::mutex mutex_;
     bool locked_ = false;
+    mutable bool tidied_ = false;  // the temporary files of a killed writer removed
     std::vector<Call> calls_;
 };
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/KeyedArchive.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kivo {
@@ -130,6 +132,79 @@ TEST_F(FileKeychainTest, AddDeleteAndCopyFollowTheKeychainRules) {
     EXPECT_FALSE(calls[2].attributes.contains(kSecValueData));  // the journal leaves the data out
 }
 
+std::vector<std::string> damagedCopies(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().find(".item.damaged-") != std::string::npos) out.push_back(e.path());
+    }
+    return out;
+}
+
+TEST_F(FileKeychainTest, DamagedItemIsMovedAsideWithItsWholeEntriesKept) {
+    const std::string bytes = *writeBinaryPropertyList(item("svc", "acct", {1, 2, 3}));
+    const size_t dataAt = bytes.find("\x43\x01\x02\x03");
+    ASSERT_NE(dataAt, std::string::npos);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        OSStatus copied;
+        std::optional<Json> data;
+    };
+    const Case cases[] = {
+        {"trailer cut off", bytes.substr(0, bytes.size() - 20), errSecSuccess, Json::binary({1, 2, 3})},
+        {"cut inside the data", bytes.substr(0, dataAt + 2), errSecSuccess, Json::binary({})},
+        {"garbage", "bplist00garbage", errSecItemNotFound, std::nullopt},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.label);
+        fs::remove_all(root);
+        FileKeychain keychain(folder);
+        const std::string path = keychain.pathFor(item("svc", "acct"));
+        ASSERT_TRUE(makeFolders(folder, 0700) && writeFileAtomically(path, tc.bytes, 0600));
+        test::ConsoleCapture console;
+
+        std::optional<Json> data;
+        EXPECT_EQ(keychain.copyMatching(query("svc", "acct"), &data), tc.copied);
+        EXPECT_EQ(data, tc.data);
+        auto aside = damagedCopies(folder);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readWholeFile(aside[0]), tc.bytes);
+        EXPECT_TRUE(console.contains("Moved the damaged file"));
+        EXPECT_TRUE(console.contains(tc.copied == errSecSuccess
+                                         ? "whole entries of the damaged keychain item"
+                                         : "Kept nothing of the damaged keychain item"));
+        if (tc.copied == errSecSuccess) {
+            auto rewritten = readPropertyListFile(path);
+            ASSERT_TRUE(rewritten);
+            EXPECT_EQ(rewritten->value(kSecAttrAccount, ""), "acct");
+            EXPECT_EQ(modeOf(path), 0600u);
+        }
+        // Replacing the item works as it would over a sound one.
+        EXPECT_EQ(keychain.deleteItems(query("svc", "acct")),
+                  tc.copied == errSecSuccess ? errSecSuccess : errSecItemNotFound);
+        EXPECT_EQ(keychain.addItem(item("svc", "acct", {9})), errSecSuccess);
+        EXPECT_EQ(keychain.copyMatching(query("svc", "acct"), &data), errSecSuccess);
+        EXPECT_EQ(data, Json::binary({9}));
+        EXPECT_EQ(damagedCopies(folder).size(), 1u);
+    }
+}
+
+TEST_F(FileKeychainTest, UnreadableItemIsNeverWrittenOverAndLeftoversGo) {
+    FileKeychain keychain(folder);
+    const std::string path = keychain.pathFor(item("svc", "acct"));
+    // A folder in the item's place reads as unreadable, as a file without permission does.
+    ASSERT_TRUE(makeFolders(path) && writeFileAtomically(path + "/inside", "kept"));
+    ASSERT_TRUE(writeFileAtomically(folder + "/" + std::string(kAtomicTempPrefix) + "x1y2z3", "leftover"));
+
+    std::optional<Json> data;
+    EXPECT_EQ(keychain.copyMatching(query("svc", "acct"), &data), errSecIO);
+    EXPECT_EQ(keychain.deleteItems(query("svc", "acct")), errSecIO);
+    EXPECT_EQ(keychain.addItem(item("svc", "acct")), errSecIO);
+    EXPECT_EQ(readWholeFile(path + "/inside"), "kept");
+    EXPECT_TRUE(damagedCopies(folder).empty());
+    EXPECT_FALSE(fs::exists(folder + "/" + std::string(kAtomicTempPrefix) + "x1y2z3"));
+}
+
 TEST(KeyedArchive, RootValuesRoundTripUnderTheAllowedClasses) {
     using C = ArchivedClass;
     struct Case {
@@ -167,6 +242,27 @@ TEST(KeyedArchive, RootValuesRoundTripUnderTheAllowedClasses) {
     std::string error;
     EXPECT_FALSE(NSKeyedArchiver::archivedDataWithRootObject(Json::array({nullptr}), true, &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(KeyedArchive, DamagedArchivesAreRefusedNotACrash) {
+    std::string withNul = *writeBinaryPropertyList(
+        Json{{"$archiver", "NSKeyedArchiver"}, {"$version", 100000}, {"root", "abc"}});
+    withNul.replace(withNul.find("\x53"
+                                 "abc"),
+                    4,
+                    "\x53"
+                    "a\0c"s);
+    std::string deep = "<plist><dict><key>$archiver</key><string>NSKeyedArchiver</string><key>root</key>";
+    for (int i = 0; i < 100000; ++i) deep += "<array>";
+    for (int i = 0; i < 100000; ++i) deep += "</array>";
+    deep += "</dict></plist>";
+    for (const std::string& bytes : {withNul, deep, withNul.substr(0, withNul.size() / 2)}) {
+        std::string error;
+        EXPECT_FALSE(NSKeyedUnarchiver::unarchivedObjectOfClasses(
+            {ArchivedClass::Text, ArchivedClass::Array}, std::vector<uint8_t>(bytes.begin(), bytes.end()),
+            &error));
+        EXPECT_EQ(error, "the data is not a keyed archive");
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,18 +18,54 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kivo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 std::vector<std::string> entriesOf(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string bigEndian64(uint64_t v) {
+    std::string s(8, '\0');
+    for (int i = 7; i >= 0; --i, v >>= 8) s[i] = static_cast<char>(v & 0xff);
+    return s;
+}
+
+// A binary list from its objects' bytes (object 0 is the top), references four bytes wide.
+std::string binaryList(const std::vector<std::string>& objects) {
+    std::string out = "bplist00", table;
+    for (const auto& o : objects) {
+        table += bigEndian64(out.size()).substr(4);
+        out += o;
+    }
+    const uint64_t tableOffset = out.size();
+    return out + table + std::string(6, '\0') + "\x04\x04" + bigEndian64(objects.size()) + bigEndian64(0) +
+           bigEndian64(tableOffset);
+}
+std::string ref(uint32_t index) {
+    return bigEndian64(index).substr(4);
+}
+// Arrays nested depth deep, each holding the next, the innermost empty.
+std::string nestedBinary(uint32_t depth) {
+    std::vector<std::string> objects;
+    for (uint32_t i = 0; i + 1 < depth; ++i) objects.push_back("\xA1" + ref(i + 1));
+    objects.push_back("\xA0");
+    return binaryList(objects);
+}
+std::string nestedXml(size_t depth) {
+    std::string s = "<plist>";
+    for (size_t i = 0; i < depth; ++i) s += "<array>";
+    for (size_t i = 0; i < depth; ++i) s += "</array>";
+    return s + "</plist>";
 }
 
 // A fresh folder per test, so tests sharing one process do not see each other's files.
@@ -148,6 +185,78 @@ TEST_F(UserDefaultsTest, StandardDefaultsLiveUnderPreferences) {
               fs::path(test::homeDir()) / "Library" / "Preferences");
 }
 
+std::vector<std::string> damagedCopies(const std::string& folder, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& e : entriesOf(folder)) {
+        if (e.starts_with(name + ".damaged-")) out.push_back(folder + "/" + e);
+    }
+    return out;
+}
+
+TEST_F(UserDefaultsTest, DamagedFileIsMovedAsideWithItsWholeEntriesKept) {
+    const std::string xml = *writeXmlPropertyList(Json{{"uid", "u-1"}, {"deviceId", "d-1"}, {"last", "cut"}});
+    struct Case {
+        const char* label;
+        std::string bytes;
+        Json kept;
+    };
+    const std::vector<Case> cases = {
+        {"cut inside the last entry", xml.substr(0, xml.find("cut") + 1),
+         Json{{"uid", "u-1"}, {"deviceId", "d-1"}}},
+        {"a NUL in a text",
+         "<plist><dict><key>uid</key><string>u-1</string><key>bad</key><string>\0</string></dict></plist>"s,
+         Json{{"uid", "u-1"}}},
+        {"nested 100000 deep", nestedBinary(100000), Json::object()},
+        {"not a dictionary", *writeXmlPropertyList(Json::array({"uid"})), Json::object()},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.label);
+        const std::string sub = folder + "/" + std::to_string(&tc - cases.data());
+        ASSERT_TRUE(makeFolders(sub));
+        const std::string path = sub + "/d.plist";
+        ASSERT_TRUE(writeFileAtomically(path, tc.bytes));
+        test::ConsoleCapture console;
+        UserDefaults defaults(path);
+        EXPECT_EQ(defaults.stringForKey("uid"),
+                  tc.kept.contains("uid") ? std::optional<std::string>("u-1") : std::nullopt);
+        EXPECT_EQ(defaults.stringForKey("deviceId"),
+                  tc.kept.contains("deviceId") ? std::optional<std::string>("d-1") : std::nullopt);
+
+        auto aside = damagedCopies(sub, "d.plist");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readWholeFile(aside[0]), tc.bytes) << "the damaged file is kept as it was";
+        EXPECT_TRUE(console.contains("Moved the damaged file " + path));
+        EXPECT_TRUE(console.contains("Kept " + std::to_string(tc.kept.size()) + " whole entries"));
+        // What was kept is on disk at once, so a kill now loses nothing more.
+        if (!tc.kept.empty()) {
+            EXPECT_EQ(readPropertyListFile(path), tc.kept);
+        }
+        defaults.setInteger(1, "next");
+        Json want = tc.kept;
+        want["next"] = 1;
+        EXPECT_EQ(readPropertyListFile(path), want);
+        EXPECT_EQ(damagedCopies(sub, "d.plist").size(), 1u);
+    }
+}
+
+TEST_F(UserDefaultsTest, UnreadableFileIsNeverWrittenOverAndLeftoversGo) {
+    // A folder in the file's place reads as unreadable, as a file without permission does.
+    const std::string path = folder + "/d.plist";
+    ASSERT_TRUE(makeFolders(path));
+    ASSERT_TRUE(writeFileAtomically(path + "/inside", "kept"));
+    ASSERT_TRUE(writeFileAtomically(folder + "/" + std::string(kAtomicTempPrefix) + "a1b2c3", "leftover"));
+    {
+        test::ConsoleCapture console;
+        UserDefaults defaults(path);
+        defaults.setInteger(3, "n");
+        EXPECT_EQ(defaults.integerForKey("n"), 3) << "changes live in memory";
+        EXPECT_FALSE(defaults.synchronize());
+        EXPECT_TRUE(console.contains("cannot be read"));
+    }
+    EXPECT_EQ(readWholeFile(path + "/inside"), "kept");
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"d.plist"}) << "not moved aside, leftover removed";
+}
+
 TEST(PropertyListTest, RoundTripsNestedValuesThroughXmlAndBinary) {
     const Json value = {
         {"dict", {{"inner", {{"deep", "yes"}}}, {"empty", Json::object()}}},
@@ -179,12 +288,6 @@ TEST(PropertyListTest, RoundTripsNestedValuesThroughXmlAndBinary) {
         EXPECT_EQ((*back)["negative"].dump(), "-9223372036854775808");
         EXPECT_TRUE((*back)["false"].is_boolean());
     }
-}
-
-std::string bigEndian64(uint64_t v) {
-    std::string s(8, '\0');
-    for (int i = 7; i >= 0; --i, v >>= 8) s[i] = static_cast<char>(v & 0xff);
-    return s;
 }
 
 TEST(PropertyListTest, ParsesBinaryAndXmlAndRefusesGarbage) {
@@ -222,34 +325,7 @@ TEST(PropertyListTest, ParsesBinaryAndXmlAndRefusesGarbage) {
     EXPECT_EQ(readPropertyListFile(test::homeDir()), std::nullopt) << "a folder";
 }
 
-// A binary list from its objects' bytes (object 0 is the top), references four bytes wide.
-std::string binaryList(const std::vector<std::string>& objects) {
-    std::string out = "bplist00", table;
-    for (const auto& o : objects) {
-        table += bigEndian64(out.size()).substr(4);
-        out += o;
-    }
-    const uint64_t tableOffset = out.size();
-    return out + table + std::string(6, '\0') + "\x04\x04" + bigEndian64(objects.size()) + bigEndian64(0) +
-           bigEndian64(tableOffset);
-}
-std::string ref(uint32_t index) { return bigEndian64(index).substr(4); }
-// Arrays nested depth deep, each holding the next, the innermost empty.
-std::string nestedBinary(uint32_t depth) {
-    std::vector<std::string> objects;
-    for (uint32_t i = 0; i + 1 < depth; ++i) objects.push_back("\xA1" + ref(i + 1));
-    objects.push_back("\xA0");
-    return binaryList(objects);
-}
-std::string nestedXml(size_t depth) {
-    std::string s = "<plist>";
-    for (size_t i = 0; i < depth; ++i) s += "<array>";
-    for (size_t i = 0; i < depth; ++i) s += "</array>";
-    return s + "</plist>";
-}
-
 TEST(PropertyListTest, NulTextsDeepNestingAndCyclesAreUnreadableNotACrash) {
-    using namespace std::string_literals;
     struct Case {
         const char* label;
         std::string bytes;
@@ -259,9 +335,20 @@ TEST(PropertyListTest, NulTextsDeepNestingAndCyclesAreUnreadableNotACrash) {
         {"xml text with a NUL", "<plist><dict><key>a</key><string>\0</string></dict></plist>"s, false},
         {"xml key with a NUL", "<plist><dict><key>a\0b</key><string>x</string></dict></plist>"s, false},
         {"xml NUL as a character reference", "<plist><string>a&#0;b</string></plist>", false},
-        {"binary ascii text with a NUL", binaryList({"\xD1"s + ref(1) + ref(2), "\x51" "a", "\x53" "x\0y"s}), false},
-        {"binary utf-16 key with a NUL", binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0\0"s, "\x10\x01"}), false},
-        {"binary without NULs", binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s, "\x52" "ok"}), true},
+        {"binary ascii text with a NUL",
+         binaryList({"\xD1"s + ref(1) + ref(2),
+                     "\x51"
+                     "a",
+                     "\x53"
+                     "x\0y"s}),
+         false},
+        {"binary utf-16 key with a NUL", binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0\0"s, "\x10\x01"}),
+         false},
+        {"binary without NULs",
+         binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s,
+                     "\x52"
+                     "ok"}),
+         true},
         {"binary 512 deep", nestedBinary(512), true},
         {"binary 513 deep", nestedBinary(513), false},
         {"binary 100000 deep", nestedBinary(100000), false},
@@ -274,13 +361,17 @@ TEST(PropertyListTest, NulTextsDeepNestingAndCyclesAreUnreadableNotACrash) {
         SCOPED_TRACE(tc.label);
         EXPECT_EQ(parsePropertyList(tc.bytes).has_value(), tc.readable);
     }
-    EXPECT_EQ(parsePropertyList(binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s, "\x52" "ok"})),
+    EXPECT_EQ(parsePropertyList(binaryList({"\xD1"s + ref(1) + ref(2), "\x61\0k"s,
+                                            "\x52"
+                                            "ok"})),
               (Json{{"k", "ok"}}));
     // One text referred to by many entries is fine; containers each holding the next one twice would
     // make libplist build 2^200 values.
     std::vector<std::string> sharedText = {"\xAF\x11\x03\xE8"s};
     for (uint32_t i = 0; i < 1000; ++i) sharedText[0] += ref(1);
-    sharedText.push_back("\x51" "t");
+    sharedText.push_back(
+        "\x51"
+        "t");
     auto many = parsePropertyList(binaryList(sharedText));
     ASSERT_TRUE(many);
     EXPECT_EQ(many->size(), 1000u);
@@ -298,10 +389,13 @@ TEST(PropertyListTest, LargeDictionariesReadInOrderAndARepeatedKeyTakesTheLastVa
     EXPECT_EQ(*back, big);
     EXPECT_EQ(back->begin().key(), "k19999") << "the writer's order is kept";
 
-    using namespace std::string_literals;
-    auto repeated = parsePropertyList(
-        binaryList({"\xD3"s + ref(1) + ref(2) + ref(1) + ref(3) + ref(4) + ref(5), "\x51" "a", "\x51" "b",
-                    "\x10\x01", "\x10\x02", "\x10\x03"}));
+    auto repeated =
+        parsePropertyList(binaryList({"\xD3"s + ref(1) + ref(2) + ref(1) + ref(3) + ref(4) + ref(5),
+                                      "\x51"
+                                      "a",
+                                      "\x51"
+                                      "b",
+                                      "\x10\x01", "\x10\x02", "\x10\x03"}));
     ASSERT_TRUE(repeated);
     EXPECT_EQ(repeated->dump(), R"({"a":3,"b":2})");
 }
@@ -339,13 +433,19 @@ TEST(PropertyListTest, SalvageKeepsTheWholeEntriesBeforeACut) {
             }
             previous = kept->size();
         }
-        EXPECT_EQ(previous, value.size())
-            << "a cut in the closing markup or the table loses nothing";
+        EXPECT_EQ(previous, value.size()) << "a cut in the closing markup or the table loses nothing";
     }
+
+    // Over 65,536 objects the writer refers to them in three bytes.
+    Json big = Json::object();
+    auto& entries = big.get_ref<Json::object_t&>();
+    for (int i = 0; i < 33000; ++i) entries.std::vector<Json::object_t::value_type>::emplace_back("k" + std::to_string(i), i);
+    const std::string bytes = *writeBinaryPropertyList(big);
+    ASSERT_EQ(bytes[bytes.size() - 25], 3) << "three-byte references";
+    EXPECT_EQ(salvagePropertyList(std::string_view(bytes).substr(0, bytes.size() - 40)), big);
 }
 
 TEST(PropertyListTest, SalvageSkipsDamagedEntriesAndRefusesWhatHoldsNone) {
-    using namespace std::string_literals;
     struct Case {
         const char* label;
         std::string bytes;
@@ -356,17 +456,31 @@ TEST(PropertyListTest, SalvageSkipsDamagedEntriesAndRefusesWhatHoldsNone) {
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>1</string>"
          "<key>b</key><string>\0</string><!-- note --><key>c</key><dict><key>d</key><true/></dict></dict></plist>"s,
          Json{{"a", "1"}, {"c", {{"d", true}}}}},
-        {"xml entry nested too deep", "<plist><dict><key>a</key><integer>1</integer><key>deep</key>" +
-                                           nestedXml(600).substr(7, 600 * 15) + "</dict></plist>",
+        {"xml entry nested too deep",
+         "<plist><dict><key>a</key><integer>1</integer><key>deep</key>" + nestedXml(600).substr(7, 600 * 15) +
+             "</dict></plist>",
          Json{{"a", 1}}},
-        {"xml array cut inside an element", "<plist><array><string>x</string><integer>4</integer><dict><key>k",
-         Json::array({"x", 4})},
+        {"xml array cut inside an element",
+         "<plist><array><string>x</string><integer>4</integer><dict><key>k", Json::array({"x", 4})},
         {"binary entry with a NUL, table intact",
-         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(4), "\x51" "a", "\x51" "x", "\x51" "b",
-                     "\x52" "\0y"s}),
+         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(4),
+                     "\x51"
+                     "a",
+                     "\x51"
+                     "x",
+                     "\x51"
+                     "b",
+                     "\x52"
+                     "\0y"s}),
          Json{{"a", "x"}}},
         {"binary entry referring past the end",
-         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(9), "\x51" "a", "\x51" "x", "\x51" "b"}),
+         binaryList({"\xD2"s + ref(1) + ref(3) + ref(2) + ref(9),
+                     "\x51"
+                     "a",
+                     "\x51"
+                     "x",
+                     "\x51"
+                     "b"}),
          Json{{"a", "x"}}},
         {"xml cut before any entry", "<plist><dict><key>a</key><str", std::nullopt},
         {"xml holding a text only", "<plist><string>abc</string>", std::nullopt},
@@ -441,6 +555,103 @@ TEST_F(AtomicFileTest, FailedWriteLeavesThePathAsItWas) {
         tc.check();
     }
     EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"dir", "readonly"})) << "no temporary files left";
+}
+
+TEST_F(AtomicFileTest, TemporaryNamesHoldNothingOfTheTargetsName) {
+    // The folder's entries as a write creates them, read from the kernel's notifications.
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    ASSERT_TRUE(writeFileAtomically(folder + "/store.plist", "x"));
+    alignas(inotify_event) char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    std::vector<std::string> created;
+    for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (e->mask & IN_CREATE) created.emplace_back(e->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_TRUE(created[0].starts_with(kAtomicTempPrefix)) << created[0];
+    EXPECT_EQ(created[0].find("store"), std::string::npos) << created[0];
+    EXPECT_EQ(created[0].find("plist"), std::string::npos) << created[0];
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"store.plist"});
+}
+
+TEST_F(AtomicFileTest, ReadTellsMissingFromUnreadableFromEmpty) {
+    ASSERT_TRUE(writeFileAtomically(folder + "/empty", ""));
+    ASSERT_TRUE(writeFileAtomically(folder + "/bytes", std::string("a\0b", 3)));
+    ASSERT_TRUE(makeFolders(folder + "/dir"));
+    ASSERT_TRUE(writeFileAtomically(folder + "/locked", "secret", 0000));
+    struct Case {
+        const char* name;
+        FileRead::Status status;
+        std::string contents;
+        int error;
+    };
+    const bool root = ::access((folder + "/locked").c_str(), R_OK) == 0;
+    const Case cases[] = {
+        {"missing", FileRead::Status::Missing, "", ENOENT},
+        {"empty", FileRead::Status::Read, "", 0},
+        {"bytes", FileRead::Status::Read, std::string("a\0b", 3), 0},
+        {"dir", FileRead::Status::Unreadable, "", EISDIR},
+        {"locked", root ? FileRead::Status::Read : FileRead::Status::Unreadable, root ? "secret" : "",
+         root ? 0 : EACCES},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        FileRead r = readFile(folder + "/" + tc.name);
+        EXPECT_EQ(r.status, tc.status);
+        EXPECT_EQ(r.contents, tc.contents);
+        if (tc.status != FileRead::Status::Read) {
+            EXPECT_EQ(r.error, tc.error);
+        }
+    }
+}
+
+TEST_F(AtomicFileTest, LeftoversGoAndRemovalsStay) {
+    const std::string prefix(kAtomicTempPrefix);
+    for (const auto& name : {prefix + "Ab12Cd", prefix, "d.plist"s, "d.plist.damaged-20260101-000000"s,
+                             "x" + prefix + "1", prefix.substr(0, prefix.size() - 1)}) {
+        ASSERT_TRUE(writeFileAtomically(folder + "/" + name, "x"));
+    }
+    EXPECT_EQ(removeAtomicWriteLeftovers(folder), 2u);
+    EXPECT_EQ(entriesOf(folder),
+              (std::vector<std::string>{prefix.substr(0, prefix.size() - 1), "d.plist",
+                                        "d.plist.damaged-20260101-000000", "x" + prefix + "1"}));
+    EXPECT_EQ(removeAtomicWriteLeftovers(folder + "/missing"), 0u);
+
+    EXPECT_TRUE(removeFileDurably(folder + "/d.plist"));
+    EXPECT_TRUE(removeFileDurably(folder + "/d.plist")) << "already gone is gone";
+    ASSERT_TRUE(makeFolders(folder + "/dir") && writeFileAtomically(folder + "/dir/f", "x"));
+    EXPECT_FALSE(removeFileDurably(folder + "/dir")) << "a folder is not removed";
+    EXPECT_TRUE(fs::exists(folder + "/dir/f"));
+}
+
+TEST_F(AtomicFileTest, DamagedFilesMoveAsideUnderTimedNamesThatNeverClash) {
+    const std::string path = folder + "/store.plist";
+    test::ConsoleCapture console;
+    std::vector<std::string> moved;
+    for (const char* contents : {"first", "second"}) {
+        ASSERT_TRUE(writeFileAtomically(path, contents));
+        auto target = moveAsideDamaged(path, "not a readable property list");
+        ASSERT_TRUE(target);
+        moved.push_back(*target);
+        EXPECT_EQ(readWholeFile(*target), contents);
+        EXPECT_FALSE(fs::exists(path));
+    }
+    // "<name>.damaged-YYYYMMDD-HHMMSS", numbered when a second one comes within the same second.
+    const std::string base = path + ".damaged-";
+    ASSERT_EQ(moved[0].size(), base.size() + 15);
+    EXPECT_TRUE(moved[0].starts_with(base));
+    EXPECT_EQ(moved[0][base.size() + 8], '-');
+    EXPECT_TRUE(moved[1] == moved[0] + "-2" || moved[1].size() == moved[0].size()) << moved[1];
+    EXPECT_EQ(console.lines().size(), 2u);
+    EXPECT_TRUE(console.contains("not a readable property list"));
+
+    EXPECT_EQ(moveAsideDamaged(folder + "/none", "why"), std::nullopt);
+    EXPECT_TRUE(console.contains("not written over"));
 }
 
 TEST(BundleTest, FindsPlainResourceNamesOnly) {

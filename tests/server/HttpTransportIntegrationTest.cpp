@@ -94,6 +94,27 @@ TEST_F(Transport, SignedPostArrivesAsFormAndTheReplyOnTheCompletionQueue) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(Transport, TraceRequestsAreScrubbedBeforeTheyAreSigned) {
+    answer("/api/game_trace/sdk_step_report", 200, R"({"code":1,"msg":"ok","timestamp":1700000009})");
+    Json params = {{"step", "10102"},
+                   {"extend", "https://h/cb?access_token=abc&a=1"},
+                   {"account_token", "t0k"},
+                   {"code", 7}};
+    KivoSDK_Heartbeat_Mgr::shareInstance().setServerHeaderUrl(ESeviceType::traceUrl, base());
+    Outcome out = post(ESeviceType::traceUrl, 27, params);
+    ASSERT_TRUE(out.reponse) << out.failMsg.value_or("");
+
+    Json got = backend.sandbox().requests("/api/game_trace/sdk_step_report");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["signature"], "ok");
+    const std::string body = got[0]["body"];
+    EXPECT_EQ(body.find("abc"), std::string::npos) << body;
+    EXPECT_EQ(body.find("t0k"), std::string::npos) << body;
+    EXPECT_EQ(got[0]["fields"]["extend"], "https://h/cb?access_token=******&a=1");
+    EXPECT_EQ(got[0]["fields"]["account_token"], "******");
+    EXPECT_EQ(got[0]["fields"]["step"], "10102");
+}
+
 TEST_F(Transport, ConnectionsAreReusedAndGetHasNoBody) {
     std::string url = base() + "/api/common/heartbeat";
     for (int i = 0; i < 3; ++i) {

@@ -240,6 +240,25 @@ TEST_F(EngineBridge, SdkErrorsAndMessagesReachEngineThenMirrors) {
     EXPECT_EQ(events.withCode(10101)[0].text, "【SDK_To_Engine_Msg】【net-status】\n 【param】(null)");
 }
 
+// Sources post events as they are: the scrub happens once, where every event is posted.
+TEST_F(EngineBridge, EventsToTheEngineAreScrubbedWhereTheyArePosted) {
+    EventBusRecorder events;
+    const std::string msg = R"({"account_token":"t0k","user_id":"7"})";
+    KivoSDK::ShareInstance().sendMsgToEngine(std::string("user"), std::string("login"), msg);
+    KivoSDK::ShareInstance().onSDKError(30301,
+                                        std::string(R"({"code":20001,"url":"https://h/a?token=t0k"})"));
+
+    EXPECT_EQ(engine->messages().at(0).json()["msg"], msg) << "the engine still gets it whole";
+    ASSERT_EQ(events.withCode(10101).size(), 1u);
+    EXPECT_EQ(events.withCode(10101)[0].text,
+              "【SDK_To_Engine_Msg】【user-login】\n 【param】{  \"account_token\" : \"******\",  "
+              "\"user_id\" : \"7\"}");
+    ASSERT_EQ(events.withCode(10104).size(), 1u);
+    const std::string error = events.withCode(10104)[0].text;
+    EXPECT_EQ(error.find("t0k"), std::string::npos) << error;
+    EXPECT_NE(error.find("20001"), std::string::npos) << "the result code stays readable: " << error;
+}
+
 TEST_F(EngineBridge, SecondInitialisationRepeatsNothing) {
     EXPECT_TRUE(KivoSDK::ShareInstance().initData(nullptr));
     EXPECT_TRUE(KivoSDK::ShareInstance().o_isInit());
