@@ -97,7 +97,7 @@ void KivoSDK_Gamecenter_Msg_gamecenter_playerInfo::onAuthenticate(
     }
     if (error) {
         const std::string text = error->description();
-        for (const CommiterPtr& waiting : takeWaiting()) waiting->commitFail(kFailCode, text);
+        for (const CommiterPtr& waiting : takeWaiting()) getGameCenterPlayInfoFail(waiting, kFailCode, text);
         return;
     }
     for (const CommiterPtr& waiting : takeWaiting()) verifyLocalGKPlayer(waiting);
@@ -116,12 +116,12 @@ void KivoSDK_Gamecenter_Msg_gamecenter_playerInfo::verifyLocalGKPlayer(const Com
                              const std::optional<GKError>& error) {
             if (answered->exchange(true)) return;
             if (error) {
-                commiter->commitFail(kFailCode, error->description());
+                getGameCenterPlayInfoFail(commiter, kFailCode, error->description());
                 return;
             }
             Json answer = answerFor(signature, GKLocalPlayer::localPlayer().playerID(),
                                     KivoSDK_Tool_SysInfo::getBundleid());
-            commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(answer));
+            getGameCenterPlayInfoSuc(commiter, KivoSDK_Tool::getJsonStrWithDic(answer));
         });
 }
 
@@ -134,4 +134,15 @@ Json KivoSDK_Gamecenter_Msg_gamecenter_playerInfo::answerFor(
                          {"salt", base64(signature.salt)},
                          {"playerID", text(playerID)},
                          {"bundleID", text(bundleID)}});
+}
+
+void KivoSDK_Gamecenter_Msg_gamecenter_playerInfo::getGameCenterPlayInfoFail(const CommiterPtr& commiter,
+                                                                             int code,
+                                                                             const std::string& failMsg) {
+    commiter->commitFail(code, failMsg);
+}
+
+void KivoSDK_Gamecenter_Msg_gamecenter_playerInfo::getGameCenterPlayInfoSuc(const CommiterPtr& commiter,
+                                                                            const std::string& answer) {
+    commiter->commitCallbackMsg(answer);
 }

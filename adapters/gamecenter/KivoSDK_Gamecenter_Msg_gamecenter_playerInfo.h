@@ -37,6 +37,10 @@ private:
     void verifyLocalGKPlayer(const kivo::CommiterPtr& commiter);
     void onAuthenticate(const std::shared_ptr<kivo::UIViewController>& viewController,
                         const std::optional<kivo::GKError>& error);
+    // The one answer of a request whose waiting has ended.
+    static void getGameCenterPlayInfoFail(const kivo::CommiterPtr& commiter, int code,
+                                          const std::string& failMsg);
+    static void getGameCenterPlayInfoSuc(const kivo::CommiterPtr& commiter, const std::string& answer);
     // The requests waiting for the sign-in, removed so that each answers once.
     std::vector<kivo::CommiterPtr> takeWaiting();
 

@@ -232,12 +232,18 @@ void SimulatedFacebookClient::logIn(const std::shared_ptr<UIViewController>& vie
 }
 
 bool SimulatedFacebookClient::canShow(const FBSDKShareDialog& dialog) {
+    const bool answer = showable(dialog);
+    journal_.record("canShow", answer ? "yes" : "no");
+    return answer;
+}
+
+bool SimulatedFacebookClient::showable(const FBSDKShareDialog& dialog) const {
     std::lock_guard lock(mutex_);
     return canShowDialogs_ && hasContent(dialog.shareContent());
 }
 
 bool SimulatedFacebookClient::show(const std::shared_ptr<FBSDKShareDialog>& dialog) {
-    if (!dialog || !canShow(*dialog)) {
+    if (!dialog || !showable(*dialog)) {
         journal_.record("showShareDialog", "refused");
         return false;
     }

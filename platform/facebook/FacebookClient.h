@@ -246,6 +246,7 @@ public:
 
 private:
     void raiseIfScripted();
+    bool showable(const FBSDKShareDialog& dialog) const;
 
     mutable std::mutex mutex_;
     bool hold_ = false;

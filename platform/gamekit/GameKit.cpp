@@ -74,6 +74,12 @@ SimulatedLocalPlayer::Settings SimulatedLocalPlayer::bundleSettings() {
 }
 
 bool SimulatedLocalPlayer::isAuthenticated() const {
+    const bool authenticated = signedIn();
+    journal_.record("isAuthenticated", authenticated ? "yes" : "no");
+    return authenticated;
+}
+
+bool SimulatedLocalPlayer::signedIn() const {
     const Settings settings = bundleSettings();
     if (settings.errorCode) return false;
     std::lock_guard lock(mutex_);
@@ -99,7 +105,7 @@ void SimulatedLocalPlayer::runAuthentication(const AuthenticateHandler& handler)
         handler(nullptr, errorWithCode(*settings.errorCode));
         return;
     }
-    if (isAuthenticated()) {
+    if (signedIn()) {
         handler(nullptr, std::nullopt);
         return;
     }
@@ -149,7 +155,7 @@ void SimulatedLocalPlayer::generateIdentityVerificationSignatureWithCompletionHa
     if (!completion) return;
     MainQueue::shared().async([this, completion] {
         const Settings settings = bundleSettings();
-        if (!isAuthenticated()) {
+        if (!signedIn()) {
             completion({}, errorWithCode(GKErrorNotAuthenticated));
             return;
         }
@@ -168,8 +174,10 @@ GKIdentityVerificationSignature SimulatedLocalPlayer::sampleSignature(const Sett
 }
 
 std::optional<std::string> SimulatedLocalPlayer::playerID() const {
-    if (!isAuthenticated()) return std::nullopt;
-    return bundleSettings().playerID;
+    std::optional<std::string> id;
+    if (signedIn()) id = bundleSettings().playerID;
+    journal_.record("playerID", id.value_or("(none)"));
+    return id;
 }
 
 void SimulatedLocalPlayer::setHoldRequests(bool hold) {

@@ -112,6 +112,7 @@ public:
 
 private:
     void runAuthentication(const AuthenticateHandler& handler);
+    bool signedIn() const;
 
     mutable std::mutex mutex_;
     bool hold_ = false;
@@ -119,7 +120,7 @@ private:
     AuthenticateHandler handler_;
     std::vector<SignatureCompletion> pendingSignatures_;
     std::shared_ptr<UIViewController> signInView_;
-    CallJournal journal_{"GameKit"};
+    mutable CallJournal journal_{"GameKit"};
 };
 
 }  // namespace kivo

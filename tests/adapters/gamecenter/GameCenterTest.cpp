@@ -90,7 +90,9 @@ TEST_F(GameCenter, SignedInPlayerAnswersAllSixKeysWithoutAView) {
     EXPECT_EQ(answer["salt"], "WhfDCY5B8ms=");
     EXPECT_EQ(answer["playerID"], "G:42");
     EXPECT_EQ(answer["bundleID"], "com.gc.test");
-    EXPECT_EQ(player->journal().names(), (std::vector<std::string>{"generateIdentityVerificationSignature"}));
+    EXPECT_EQ(
+        player->journal().names(),
+        (std::vector<std::string>{"isAuthenticated", "generateIdentityVerificationSignature", "playerID"}));
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
@@ -103,8 +105,8 @@ TEST_F(GameCenter, PlayerWhoIsNotSignedInSeesTheSignInViewFirst) {
     EXPECT_TRUE(c->answers()[0].success);
     EXPECT_EQ(parsed(c->answers()[0].text).value("playerID", ""), "G:7");
     EXPECT_EQ(player->journal().names(),
-              (std::vector<std::string>{"setAuthenticateHandler", "presentSignInView", "signedIn",
-                                        "generateIdentityVerificationSignature"}));
+              (std::vector<std::string>{"isAuthenticated", "setAuthenticateHandler", "presentSignInView",
+                                        "signedIn", "generateIdentityVerificationSignature", "playerID"}));
     ASSERT_NE(player->signInView(), nullptr);
     // It was shown over the root controller and is dismissed once the player signed in.
     EXPECT_EQ(root->presentedViewController(), nullptr);
