@@ -151,7 +151,11 @@ void SimulatedFacebookClient::raiseIfScripted() {
 
 bool SimulatedFacebookClient::application_didFinishLaunchingWithOptions(UIApplication*,
                                                                         const Json& launchOptions) {
-    journal_.record("didFinishLaunching", launchOptions.is_object() ? launchOptions.dump() : "{}");
+    // The option keys only: a launch URL may carry a token.
+    std::vector<std::string> keys;
+    if (launchOptions.is_object())
+        for (auto it = launchOptions.begin(); it != launchOptions.end(); ++it) keys.push_back(it.key());
+    journal_.record("didFinishLaunching", "options=" + joined(keys));
     return true;
 }
 
@@ -248,12 +252,14 @@ bool SimulatedFacebookClient::show(const std::shared_ptr<FBSDKShareDialog>& dial
         return false;
     }
     bool hold;
+    FBSDKShareDialogMode automaticMode;
     {
         std::lock_guard lock(mutex_);
-        if (dialog->mode() == FBSDKShareDialogMode::Automatic) dialog->setMode(automaticMode_);
+        automaticMode = automaticMode_;
         hold = hold_;
         if (hold) pendingDialogs_.push_back(dialog);
     }
+    if (dialog->mode() == FBSDKShareDialogMode::Automatic) dialog->setMode(automaticMode);
     const bool photo = std::holds_alternative<FBSDKSharePhotoContent>(dialog->shareContent());
     journal_.record("showShareDialog",
                     std::string(photo ? "photo" : "link") + " mode=" + modeName(dialog->mode()));
