@@ -137,6 +137,16 @@ TEST_F(SocialLoginsThroughPalisk, GameCenterAndFacebookUserLoginsReachTheirAccou
         EXPECT_EQ(result.stderrText.find(secret), std::string::npos) << secret;
 }
 
+TEST_F(SocialLoginsThroughPalisk, PlayerNotSignedInToGameCenterSignsInFromItsView) {
+    kivo::test::writeBundleFile("GameCenter.plist", *kivo::writeXmlPropertyList(Json{{"Authenticated", false},
+                                                                                     {"PlayerID", "G:55"}}));
+    run(requestLine("kivo", "accountLogin", 1, {{"mainOrder", "gamecenter"}}) + ":wait\n");
+    ASSERT_TRUE(answers.count("1"));
+    EXPECT_EQ(answers["1"]["code"], "0") << answers["1"];
+    EXPECT_EQ(fieldsOf("/api/user/account/gameCenterLogin").value("playerID", ""), "G:55");
+    EXPECT_NE(result.stderrText.find("GameKit: presentSignInView"), std::string::npos) << result.stderrText;
+}
+
 TEST_F(SocialLoginsThroughPalisk, CancelledPartnerLoginsAnswerThePartnersFailure) {
     kivo::test::writeBundleFile("Facebook.plist", *kivo::writeXmlPropertyList(Json{{"Outcome", "cancel"}}));
     kivo::test::writeBundleFile(
