@@ -24,6 +24,7 @@ test: build
 bench: build
 	$(BUILD)/bench/kivo_bench
 	$(BUILD)/bench/kivo_store_bench
+	$(BUILD)/bench/kivo_plist_bench
 
 bench-startup: build
 	bench/startup.py $(BUILD)

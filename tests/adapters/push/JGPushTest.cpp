@@ -131,6 +131,8 @@ TEST_F(JGPush, ABlankAppKeyIsAnSdkErrorAndTheMessagesStillRun) {
     writeConfig("KivoSDK_P_JGPush_App_Key");
     launch();
     auto errors = engine->messagesTo("onKivoPhoneError");
+    // The test bundle has no Facebook settings either; that component reports them at launch too.
+    std::erase_if(errors, [](const auto& e) { return e.json().value("errCode", "") == "60101"; });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].json(), (Json{{"errCode", "80401"}, {"errMsg", "jgpush-初始化失败 -- app_key为空"}}));
     EXPECT_TRUE(client->journal().empty());
