@@ -59,11 +59,15 @@ OptText KivoSDK_Component_Msg_Event_Tool::browserRequestForTrace(const OptText& 
         return true;
     };
     bool changed = cut(*parsed);
-    if (auto args = parsed->find("args"); args != parsed->end() && args->is_string()) {
-        auto inner = KivoSDK_Tool::getJsonWithStr(args->get<std::string>());
-        if (inner && inner->is_object() && cut(*inner)) {
-            *args = KivoSDK_Tool::getJsonStrWithDic(*inner);
-            changed = true;
+    if (auto args = parsed->find("args"); args != parsed->end()) {
+        if (args->is_object()) {
+            changed = cut(*args) || changed;
+        } else if (args->is_string()) {
+            auto inner = KivoSDK_Tool::getJsonWithStr(args->get<std::string>());
+            if (inner && inner->is_object() && cut(*inner)) {
+                *args = KivoSDK_Tool::getJsonStrWithDic(*inner);
+                changed = true;
+            }
         }
     }
     return changed ? OptText(KivoSDK_Tool::getJsonStrWithDic(*parsed)) : text;

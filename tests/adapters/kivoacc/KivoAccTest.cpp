@@ -323,11 +323,16 @@ TEST_F(KivoAcc, BrowserViewTracesCarryTheAddressWithoutItsQuery) {
     EXPECT_EQ(browser()->url(), "https://acc.example/login?data=c2VjcmV0LXNlY3JldA==");
     browser()->tapCloseButton();
     run();
-    ASSERT_EQ(events.withCode(10105).size(), 1u);
+    // The engine may also give the arguments as an object.
+    KivoSDK_Unity_IOSPlugin::pushMsgWithValue(std::string(
+        R"({"mainOrder":"webView","subOrder":"browserShow","callbackId":"6","args":{"url":"https://acc.example/login?data=c2VjcmV0LXNlY3JldA=="}})"));
+    run();
+    ASSERT_EQ(events.withCode(10105).size(), 2u);
     ASSERT_EQ(events.withCode(10102).size(), 1u);
-    for (int code : {10105, 10102}) {
+    for (const auto& [code, index] :
+         std::vector<std::pair<int, size_t>>{{10105, 0}, {10105, 1}, {10102, 0}}) {
         SCOPED_TRACE(code);
-        const std::string text = events.withCode(code)[0].text;
+        const std::string text = events.withCode(code)[index].text;
         EXPECT_NE(text.find("acc.example"), std::string::npos) << text;
         EXPECT_EQ(text.find("c2VjcmV0"), std::string::npos) << text;
         EXPECT_EQ(text.find("data="), std::string::npos) << text;
