@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/BrowserDriver.h"
 #include "app/KivoSDK_UnityFramework.h"
 #include "app/KivoSDK_Unity_AppController.h"
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
@@ -64,6 +65,9 @@ void appEvent(const std::string& event) {
         r.driver->becomeActive();
     } else if (event == "terminate") {
         endApplication(0);
+    } else if (event == "closebrowser") {
+        // The player taps the close button of the browser view on top, if one is shown.
+        if (!tapBrowserCloseButton()) Console::log("palisk: no browser view to close");
     } else {
         Console::log("palisk: unknown application event " + event);
     }

@@ -1,6 +1,7 @@
 #include "core/bridge/KivoSDK_Unity.h"
 
 #include "core/KivoSDK.h"
+#include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
 #include "core/bridge/KivoSDK_Unity_MsgCommiter.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
@@ -22,12 +23,18 @@ OptText argumentText(const Json& request) {
     return kivo::textOrContainerText(kivo::member(request, "args"));
 }
 
+// A browser view's address goes into the trace without its query.
+OptText traceableRequest(const OptText& request) {
+    if (!request || request->find("browserShow") == std::string::npos) return request;
+    return KivoSDK_Component_Msg_Event_Tool::browserRequestForTrace(request);
+}
+
 }  // namespace
 
 void KivoSDK_Unity::unityCallFunc(const OptText& request) {
     if (KivoSDK_Event_Analytic_Listener::hasObservers()) {
-        KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10105,
-                                                          "【Engine_To_SDK_Msg】\n " + kivo::orNull(request));
+        KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
+            10105, "【Engine_To_SDK_Msg】\n " + kivo::orNull(traceableRequest(request)));
     }
 
     auto parsed = KivoSDK_Tool::getJsonWithStr(request);

@@ -170,7 +170,10 @@ TEST_F(MaxAdsCommonStart, MaxAdInitCommonMessageStartsTheClient) {
     EXPECT_EQ(client->lastConfiguration()->sdkKey, "k9");
     kivo::test::clock().runUntilIdle();
     EXPECT_TRUE(client->isInitialized());
-    EXPECT_TRUE(engine->messagesTo("onKivoPhoneError").empty());
+    // The attribution component answers appsflyer/init itself (an SDK error without its settings);
+    // the ads component reports nothing.
+    for (const auto& m : engine->messagesTo("onKivoPhoneError"))
+        EXPECT_NE(m.json().value("errCode", "").rfind("70", 0), 0u) << m.message;
 }
 
 TEST_F(MaxAdsCommonStart, AStartWithoutAKeyIsAnSdkError) {

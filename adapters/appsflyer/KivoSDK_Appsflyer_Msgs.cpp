@@ -1,0 +1,53 @@
+#include "adapters/appsflyer/KivoSDK_Appsflyer_Msgs.h"
+
+#include "adapters/appsflyer/KivoSDK_Appsflyer_Processor.h"
+#include "core/tools/KivoSDK_Tool.h"
+
+KIVO_REGISTER_CLASS(KivoSDK_Appsflyer_Msg_appsflyer_purchaseEvent)
+KIVO_REGISTER_CLASS(KivoSDK_Appsflyer_Msg_appsflyer_customEvent)
+KIVO_REGISTER_CLASS(KivoSDK_Appsflyer_Msg_appsflyer_uid)
+
+using kivo::CommiterPtr;
+using kivo::OptText;
+
+namespace {
+
+constexpr const char* kPurchaseNameText =
+    "包含purchase事件不得从自定义接口进行上报，如需埋购买事件，请与SDK组技术对接";
+
+KivoSDK_Component_ProcessorBase::SucBlock succeed(const CommiterPtr& commiter) {
+    return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
+}
+
+KivoSDK_Component_ProcessorBase::FailBlock fail(const CommiterPtr& commiter) {
+    return [commiter](int code, const OptText& text) { commiter->commitFail(code, text); };
+}
+
+}  // namespace
+
+void KivoSDK_Appsflyer_Msg_appsflyer_purchaseEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
+                                                                          const CommiterPtr& commiter) {
+    auto args = KivoSDK_Tool::getJsonWithStr(msg);
+    if (!args) return commiter->commitFail(10101, std::string("参数格式有误"));
+    KivoSDK_Appsflyer_Processor::eventReport_purchaseEvent(args, succeed(commiter), fail(commiter));
+}
+
+void KivoSDK_Appsflyer_Msg_appsflyer_customEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
+                                                                        const CommiterPtr& commiter) {
+    auto args = KivoSDK_Tool::getJsonWithStr(msg);
+    if (!args) return commiter->commitFail(10101, std::string("参数格式有误"));
+    auto name = KivoSDK_Tool::getValueFromDicWithDic(args, "event_key");
+    if (KivoSDK_Tool::isEmpty(name)) return commiter->commitFail(10102, std::string("自定义事件key为空"));
+    const std::string eventName = name->get<std::string>();
+    // Purchases have their own message; unlike the analytics clients, "-" is fine here.
+    if (eventName.find("purchase") != std::string::npos) {
+        return commiter->commitFail(KivoSDK_Appsflyer_Processor::kCodeCustomFailed,
+                                    std::string(kPurchaseNameText));
+    }
+    KivoSDK_Appsflyer_Processor::eventReport_customEvent(eventName, args, succeed(commiter), fail(commiter));
+}
+
+void KivoSDK_Appsflyer_Msg_appsflyer_uid::p_dealMsgWithSubOrder(const OptText&, const OptText&,
+                                                                const CommiterPtr& commiter) {
+    KivoSDK_Appsflyer_Processor::getAppsFlyerIDWithSucBlock(succeed(commiter), fail(commiter));
+}
