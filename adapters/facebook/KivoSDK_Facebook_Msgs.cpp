@@ -2,6 +2,7 @@
 
 #include "adapters/facebook/KivoSDK_Facebook_Processor.h"
 #include "adapters/facebook/KivoSDK_Facebook_Share_Processor.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 using kivo::CommiterPtr;
@@ -16,13 +17,6 @@ KIVO_REGISTER_CLASS(KivoSDK_Facebook_Msg_facebook_shareImg)
 KIVO_REGISTER_CLASS(KivoSDK_Facebook_Msg_facebook_shareLink)
 
 namespace {
-
-// The argument object, or nothing after answering 10101.
-std::optional<Json> readArgs(const OptText& msg, const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) commiter->commitFail(10101, std::string("参数格式有误"));
-    return args;
-}
 
 Processor::SucBlock answer(const CommiterPtr& commiter) {
     return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
@@ -44,7 +38,7 @@ int64_t channelOf(const Json& args) {
 }
 
 void share(int64_t type, const OptText& msg, const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     KivoSDK_Facebook_Share_Processor::ShareInstance().shareWithFbChannle(channelOf(*args), type, *args,
                                                                          answer(commiter), failure(commiter));
@@ -59,14 +53,14 @@ void KivoSDK_FacebookLogin_Msg_facebook_userInfo::p_dealMsgWithSubOrder(const Op
 
 void KivoSDK_Facebook_Msg_facebook_purchaseEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                         const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     Processor::eventReport_purchaseEvent(*args, answer(commiter), failure(commiter));
 }
 
 void KivoSDK_Facebook_Msg_facebook_customEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                       const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     const auto key = KivoSDK_Tool::getValueFromDicWithDic(*args, "event_key");
     if (KivoSDK_Tool::isEmpty(key)) {
@@ -88,7 +82,7 @@ void KivoSDK_Facebook_Msg_facebook_shareImg::p_dealMsgWithSubOrder(const OptText
 
 void KivoSDK_Facebook_Msg_facebook_shareLink::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                     const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     if (KivoSDK_Tool::isEmpty(kivo::textMember(*args, "link"))) {
         commiter->commitFail(10102, std::string("参数为空"));

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "adapters/firebase/KivoSDK_Firebase_Processor.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "platform/firebase/Firebase.h"
@@ -20,27 +21,17 @@ using kivo::OptText;
 
 namespace {
 
-constexpr int kBadParamsCode = 10101;
-constexpr const char* kBadParamsText = "参数格式有误";
-constexpr int kMissingParamCode = 10102;
 constexpr const char* kPurchaseNameText =
     "1、可能包含purchase "
     "2、可能包含分隔符-。上述事件不得从自定义接口进行上报，如需埋购买事件，请与SDK组技术对接";
 constexpr const char* kExceptionName = "kivosdk_ios_firebase_exp";
-
-// The parsed message, or nothing after answering 10101.
-std::optional<Json> argsOrFail(const OptText& msg, const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) commiter->commitFail(kBadParamsCode, std::string(kBadParamsText));
-    return args;
-}
 
 // The text under key, or nothing after answering 10102 with missingText.
 OptText requiredText(const Json& args, const char* key, const char* missingText,
                      const CommiterPtr& commiter) {
     auto value = KivoSDK_Tool::getValueFromDicWithDic(args, key);
     if (KivoSDK_Tool::isEmpty(value)) {
-        commiter->commitFail(kMissingParamCode, std::string(missingText));
+        commiter->commitFail(kivo::kResultMissingArg, std::string(missingText));
         return std::nullopt;
     }
     return value->get<std::string>();
@@ -58,14 +49,14 @@ KivoSDK_Component_ProcessorBase::FailBlock fail(const CommiterPtr& commiter) {
 
 void KivoSDK_Firebase_Msg_firebase_purchaseEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                         const CommiterPtr& commiter) {
-    auto args = argsOrFail(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     KivoSDK_Firebase_Processor::eventReport_purchaseEvent(args, succeed(commiter), fail(commiter));
 }
 
 void KivoSDK_Firebase_Msg_firebase_customEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                       const CommiterPtr& commiter) {
-    auto args = argsOrFail(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     auto name = requiredText(*args, "event_key", "自定义事件key为空", commiter);
     if (!name) return;
@@ -79,7 +70,7 @@ void KivoSDK_Firebase_Msg_firebase_customEvent::p_dealMsgWithSubOrder(const OptT
 
 void KivoSDK_Firebase_Msg_firebase_setUserId::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                     const CommiterPtr& commiter) {
-    auto args = argsOrFail(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     auto userId = requiredText(*args, "user_id", "user_id不能为空", commiter);
     if (!userId) return;
@@ -89,14 +80,14 @@ void KivoSDK_Firebase_Msg_firebase_setUserId::p_dealMsgWithSubOrder(const OptTex
 
 void KivoSDK_Firebase_Msg_firebase_setCustomKey::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                        const CommiterPtr& commiter) {
-    auto args = argsOrFail(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     auto keyValue = requiredText(*args, "key_value", "key_value不能为空", commiter);
     if (!keyValue) return;
     auto keys = KivoSDK_Tool::getJsonWithStr(keyValue);
     // Only an object names keys and values; an array would be taken for one.
     if (!keys || !keys->is_object()) {
-        return commiter->commitFail(kBadParamsCode, std::string("参数格式有误,key_value需要为jsonstr"));
+        return commiter->commitFail(kivo::kResultMalformedArgs, std::string("参数格式有误,key_value需要为jsonstr"));
     }
     kivo::FirebaseClient::shared().setCustomKeysAndValues(*keys);
     commiter->commitCallbackMsg(std::string("设置自定义键，默认成功。"));
@@ -104,7 +95,7 @@ void KivoSDK_Firebase_Msg_firebase_setCustomKey::p_dealMsgWithSubOrder(const Opt
 
 void KivoSDK_Firebase_Msg_firebase_customLog::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                     const CommiterPtr& commiter) {
-    auto args = argsOrFail(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     auto mes = requiredText(*args, "mes", "mes不能为空", commiter);
     if (!mes) return;
@@ -114,7 +105,7 @@ void KivoSDK_Firebase_Msg_firebase_customLog::p_dealMsgWithSubOrder(const OptTex
 
 void KivoSDK_Firebase_Msg_firebase_customExc::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                     const CommiterPtr& commiter) {
-    auto args = argsOrFail(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     auto mes = requiredText(*args, "mes", "mes不能为空", commiter);
     if (!mes) return;

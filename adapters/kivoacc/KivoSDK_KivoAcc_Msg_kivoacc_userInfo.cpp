@@ -1,6 +1,7 @@
 #include "adapters/kivoacc/KivoSDK_KivoAcc_Msg_kivoacc_userInfo.h"
 
 #include "adapters/kivoacc/KivoSDK_KivoAcc_Processor.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_KivoAcc_Msg_kivoacc_userInfo)
@@ -10,8 +11,8 @@ using kivo::OptText;
 
 void KivoSDK_KivoAcc_Msg_kivoacc_userInfo::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                  const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) return commiter->commitFail(10101, std::string("参数格式有误"));
+    auto args = kivo::argumentObject(msg, commiter);
+    if (!args) return;
     KivoSDK_KivoAcc_Processor::shareInstance().getUserInfo(
         *args, [commiter](const OptText& text) { commiter->commitCallbackMsg(text); },
         [commiter](int code, const OptText& text) { commiter->commitFail(code, text); });

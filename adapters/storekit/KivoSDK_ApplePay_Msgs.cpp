@@ -2,6 +2,7 @@
 
 #include "adapters/storekit/KivoSDK_ApplePay_Processor.h"
 #include "adapters/storekit/KivoSDK_AppleProduct_Processor.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 using kivo::CommiterPtr;
@@ -21,19 +22,9 @@ KIVO_REGISTER_CLASS(KivoSDK_ApplePay_Msg_applePay_transactionInfo)
 
 namespace {
 
-constexpr int kFormatError = 10101;
-constexpr int kMissing = 10102;
 constexpr int kPayFail = 50103;
 constexpr int kNoMatch = 50107;
 constexpr int kNoTransactions = 50108;
-const std::string kFormatErrorText = "参数格式有误";
-
-// The argument object, or nothing after answering 10101.
-std::optional<Json> readArgs(const OptText& msg, const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) commiter->commitFail(kFormatError, kFormatErrorText);
-    return args;
-}
 
 std::optional<Json> valueOf(const Json& args, const char* key) {
     return KivoSDK_Tool::getValueFromDicWithDic(args, key);
@@ -63,13 +54,13 @@ constexpr PurchaseKind kSubscription = {"sub_id",
                                         false};
 
 void purchase(const PurchaseKind& kind, const OptText& msg, const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     const auto orderId = valueOf(*args, kind.orderKey);
     const auto productId = valueOf(*args, kind.productKey);
     const auto extension = valueOf(*args, "extension");
     if (KivoSDK_Tool::isEmpty(orderId) || KivoSDK_Tool::isEmpty(productId)) {
-        commiter->commitFail(kMissing, std::string(kind.missingText));
+        commiter->commitFail(kivo::kResultMissingArg, std::string(kind.missingText));
         return;
     }
     Processor::shareInstance().applePayWithOrderid(
@@ -98,11 +89,11 @@ void purchase(const PurchaseKind& kind, const OptText& msg, const CommiterPtr& c
 }
 
 void localProducts(const OptText& msg, const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     const auto products = valueOf(*args, "product");
     if (!products || !products->is_array() || products->empty()) {
-        commiter->commitFail(kMissing, std::string("参数为空，请检查"));
+        commiter->commitFail(kivo::kResultMissingArg, std::string("参数为空，请检查"));
         return;
     }
     KivoSDK_AppleProduct_Processor::shareInstance().startReqLocalProduct(*products, commiter);
@@ -145,11 +136,11 @@ void KivoSDK_ApplePay_Msg_applePay_subPurchases::p_dealMsgWithSubOrder(const Opt
 void KivoSDK_ApplePay_Msg_applePay_finishTransaction::p_dealMsgWithSubOrder(const OptText&,
                                                                             const OptText& msg,
                                                                             const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     const auto orderId = valueOf(*args, "order_id");
     if (KivoSDK_Tool::isEmpty(orderId)) {
-        commiter->commitFail(kMissing, std::string("参数为空,order_id = null"));
+        commiter->commitFail(kivo::kResultMissingArg, std::string("参数为空,order_id = null"));
         return;
     }
     Model::delOrderInfo(orderId->get<std::string>());
@@ -202,14 +193,14 @@ void KivoSDK_ApplePay_Msg_applePay_transactionId::p_dealMsgWithSubOrder(const Op
 
 void KivoSDK_ApplePay_Msg_applePay_transactionInfo::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                           const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     const auto skuId = valueOf(*args, "sku_id");
     const auto originalId = valueOf(*args, "original_transaction_id");
     const auto transactionId = valueOf(*args, "transaction_id");
     if (KivoSDK_Tool::isEmpty(skuId) || KivoSDK_Tool::isEmpty(originalId) ||
         KivoSDK_Tool::isEmpty(transactionId)) {
-        commiter->commitFail(kMissing, std::string("【查询票据信息】参数缺失,请检查。"));
+        commiter->commitFail(kivo::kResultMissingArg, std::string("【查询票据信息】参数缺失,请检查。"));
         return;
     }
     const std::string sku = skuId->get<std::string>();
