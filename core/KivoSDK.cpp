@@ -6,6 +6,7 @@
 #include "core/listeners/KivoSDK_AppController.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 #include "core/routing/KivoSDK_MsgDispather.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 using kivo::OptText;
@@ -38,7 +39,7 @@ bool KivoSDK::initData(std::shared_ptr<KivoSDK_CommonLib_HandleProtocol> handler
 void KivoSDK::receiveEngineMsg(const OptText& mainOrder, const OptText& subOrder, const OptText& msg,
                                const kivo::CommiterPtr& commiter) {
     if (!isInit_) {
-        if (commiter) commiter->commitFail(10100, std::string("KivoSDK Init Fail"));
+        if (commiter) commiter->commitFail(kivo::kResultException, std::string("KivoSDK Init Fail"));
         return;
     }
     KivoSDK_MsgDispather::ShareInstance().dealMsgWithMainOrder(mainOrder, subOrder, msg, commiter);

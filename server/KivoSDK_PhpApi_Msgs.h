@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/ClassRegistry.h"
 
 // The network messages of the server component, which creates them by class name.
@@ -25,7 +26,7 @@ class KivoSDK_PhpApi_Msg_net_ip : public KivoSDK_MsgSubDealer_Protocol {
     void p_dealMsgWithSubOrder(const kivo::OptText& subOrder, const kivo::OptText& msg,
                                const kivo::CommiterPtr& commiter) override;
 
-    static constexpr int kNotInitCode = 10100;
+    static constexpr int kNotInitCode = kivo::kResultException;
     static constexpr const char* kNotInitText = "无法获取ip、国家、地区等信息";
     static constexpr int kUnknownCode = 30303;
     static constexpr const char* kUnknownText = "net-ip获取失败，请再次请求。";

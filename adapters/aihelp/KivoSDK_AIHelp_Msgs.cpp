@@ -53,7 +53,7 @@ void KivoSDK_AIHelp_Msg_aihelp_updateLan::p_dealMsgWithSubOrder(const OptText&, 
     if (!args) return;
     const OptText lan = kivo::scalarText(*args, "lan");
     if (KivoSDK_Tool::isEmpty(lan)) {
-        commiter->commitFail(10102, std::string("语言参数为空"));
+        commiter->commitFail(kivo::kResultMissingArg, std::string("语言参数为空"));
         return;
     }
     Processor::updateAIHelpLanguage(*lan, answer(commiter), failure(commiter));

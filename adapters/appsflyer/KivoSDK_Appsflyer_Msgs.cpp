@@ -1,6 +1,7 @@
 #include "adapters/appsflyer/KivoSDK_Appsflyer_Msgs.h"
 
 #include "adapters/appsflyer/KivoSDK_Appsflyer_Processor.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_Appsflyer_Msg_appsflyer_purchaseEvent)
@@ -28,16 +29,16 @@ KivoSDK_Component_ProcessorBase::FailBlock fail(const CommiterPtr& commiter) {
 void KivoSDK_Appsflyer_Msg_appsflyer_purchaseEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                           const CommiterPtr& commiter) {
     auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) return commiter->commitFail(10101, std::string("参数格式有误"));
+    if (!args) return commiter->commitFail(kivo::kResultMalformedArgs, std::string("参数格式有误"));
     KivoSDK_Appsflyer_Processor::eventReport_purchaseEvent(args, succeed(commiter), fail(commiter));
 }
 
 void KivoSDK_Appsflyer_Msg_appsflyer_customEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                         const CommiterPtr& commiter) {
     auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) return commiter->commitFail(10101, std::string("参数格式有误"));
+    if (!args) return commiter->commitFail(kivo::kResultMalformedArgs, std::string("参数格式有误"));
     auto name = KivoSDK_Tool::getValueFromDicWithDic(args, "event_key");
-    if (KivoSDK_Tool::isEmpty(name)) return commiter->commitFail(10102, std::string("自定义事件key为空"));
+    if (KivoSDK_Tool::isEmpty(name)) return commiter->commitFail(kivo::kResultMissingArg, std::string("自定义事件key为空"));
     const std::string eventName = name->get<std::string>();
     // Purchases have their own message; unlike the analytics clients, "-" is fine here.
     if (eventName.find("purchase") != std::string::npos) {

@@ -64,7 +64,7 @@ void KivoSDK_Facebook_Msg_facebook_customEvent::p_dealMsgWithSubOrder(const OptT
     if (!args) return;
     const auto key = KivoSDK_Tool::getValueFromDicWithDic(*args, "event_key");
     if (KivoSDK_Tool::isEmpty(key)) {
-        commiter->commitFail(10102, std::string("自定义事件key为空"));
+        commiter->commitFail(kivo::kResultMissingArg, std::string("自定义事件key为空"));
         return;
     }
     const std::string name = key->get<std::string>();
@@ -85,7 +85,7 @@ void KivoSDK_Facebook_Msg_facebook_shareLink::p_dealMsgWithSubOrder(const OptTex
     auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     if (KivoSDK_Tool::isEmpty(kivo::textMember(*args, "link"))) {
-        commiter->commitFail(10102, std::string("参数为空"));
+        commiter->commitFail(kivo::kResultMissingArg, std::string("参数为空"));
         return;
     }
     share(0, msg, commiter);

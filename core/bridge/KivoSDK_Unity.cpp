@@ -5,6 +5,7 @@
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
 #include "core/bridge/KivoSDK_Unity_MsgCommiter.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/JsonWriter.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/dispatch/MainQueue.h"
@@ -39,7 +40,7 @@ void KivoSDK_Unity::unityCallFunc(const OptText& request) {
 
     auto parsed = KivoSDK_Tool::getJsonWithStr(request);
     if (!parsed) {
-        callSDKErrorWithErrInfo(std::string("消息接收Json格式有误"), 10101);
+        callSDKErrorWithErrInfo(std::string("消息接收Json格式有误"), kivo::kResultMalformedArgs);
         return;
     }
     const Json& dict = *parsed;

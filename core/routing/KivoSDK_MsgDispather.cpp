@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/routing/KivoSDK_MsgCommiter_Base.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "platform/foundation/Console.h"
 
 using kivo::OptText;
@@ -66,13 +67,13 @@ void KivoSDK_MsgMainDealer::dealMsgWithSubOrder(const OptText& subOrder, const O
         if (handler) {
             handler->p_dealMsgWithSubOrder(subOrder, msg, reply);
         } else {
-            reply->commitFail(10003, "平台未注册协议" + mainOrder_ + "-" + kivo::orNull(subOrder));
+            reply->commitFail(kivo::kResultUnregistered, "平台未注册协议" + mainOrder_ + "-" + kivo::orNull(subOrder));
         }
     } catch (const std::exception& e) {
-        failGuarded(reply, 10100,
+        failGuarded(reply, kivo::kResultException,
                     "KivoSDK_Msg Deal Msg:" + mainOrder_ + "-" + kivo::orNull(subOrder) + " Error[" + e.what() + "]");
     } catch (...) {
-        failGuarded(reply, 10100,
+        failGuarded(reply, kivo::kResultException,
                     "KivoSDK_Msg Deal Msg:" + mainOrder_ + "-" + kivo::orNull(subOrder) + " Error[" +
                         kUnknownExceptionReason + "]");
     }
@@ -116,7 +117,7 @@ void KivoSDK_MsgDispather::dealMsgWithMainOrder(const OptText& mainOrder, const 
     std::shared_ptr<KivoSDK_MsgMainDealer> dealer;
     if (mainOrder) dealer = this->mainDealer(*mainOrder);
     if (!dealer) {
-        orNullCommiter(msgCommiter)->commitFail(10003, "平台未发现mainOrder->" + kivo::orNull(mainOrder));
+        orNullCommiter(msgCommiter)->commitFail(kivo::kResultUnregistered, "平台未发现mainOrder->" + kivo::orNull(mainOrder));
         return;
     }
     dealer->dealMsgWithSubOrder(subOrder, msg, msgCommiter);

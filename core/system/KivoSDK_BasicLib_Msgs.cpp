@@ -75,7 +75,7 @@ void KivoSDK_BasicLib_Msg_sys_version::p_dealMsgWithSubOrder(const OptText&, con
         if (tagValue && tagValue->is_string()) tag = tagValue->get<std::string>();
         version = KivoSDK_ComponentMgr::getComponentVersionWithComponentTag(tag);
     } catch (const std::exception& e) {
-        return commiter->commitFail(10100, exceptionReason(e));
+        return commiter->commitFail(kivo::kResultException, exceptionReason(e));
     }
     if (!version) return commiter->commitFail(20101, "无对应组件版本信息内容 -- " + kivo::describe(tagValue));
     commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(Json{
@@ -142,7 +142,7 @@ void KivoSDK_BasicLib_Msg_sys_info::p_dealMsgWithSubOrder(const OptText&, const 
         if (!row) return commiter->commitFail(20102, msg);
         answer = row->answer();
     } catch (const std::exception& e) {
-        return commiter->commitFail(10100, exceptionReason(e));
+        return commiter->commitFail(kivo::kResultException, exceptionReason(e));
     }
     commiter->commitCallbackMsg(answer);
 }
@@ -169,8 +169,8 @@ namespace {
 
 const kivo::OpenLinkDealer::Row kAppStoreRow{
     "app_store_url", "打开App Store成功",
-    10102,           "参数不可为空",
-    10102,           "参数未按规定拼接--参考：itms-apps://apps.apple.com/app/id1234567890"};
+    kivo::kResultMissingArg, "参数不可为空",
+    kivo::kResultMissingArg, "参数未按规定拼接--参考：itms-apps://apps.apple.com/app/id1234567890"};
 const kivo::OpenLinkDealer::Row kOpenUrlRow{"url", "打开成功", 20103, "链接打开失败", 20103, "链接打开失败"};
 const kivo::OpenLinkDealer::Row kOpenSettingsRow{nullptr, "打开设备设置成功", 0, nullptr,
                                                  20103,   "打开设备设置失败"};
@@ -238,7 +238,7 @@ void KivoSDK_BasicLib_Msg_kivo_componentInfo::p_dealMsgWithSubOrder(const OptTex
                                                                     const CommiterPtr& commiter) {
     const Json list = KivoSDK_ComponentMgr::getComponentInfo();
     if (!list.is_array() || list.empty()) {
-        return commiter->commitFail(10100, "消息处理失败，平台各个组件未开始初始化或者初始化失败。请联系");
+        return commiter->commitFail(kivo::kResultException, "消息处理失败，平台各个组件未开始初始化或者初始化失败。请联系");
     }
     commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(Json{{"component", list}}));
 }
@@ -278,7 +278,7 @@ void KivoSDK_BasicLib_Msg_kivo_sdkTrace::p_dealMsgWithSubOrder(const OptText&, c
     auto params = kivo::argumentObject(msg, commiter);
     if (!params) return;
     auto code = stepCode(parameter(params, "step"));
-    if (!code) return commiter->commitFail(10102, "节点参数为空");
+    if (!code) return commiter->commitFail(kivo::kResultMissingArg, "节点参数为空");
     // Any value goes: a text as it is, anything else written as the event bus writes values.
     auto extend = parameter(params, "extend");
     OptText extendText;
@@ -293,13 +293,13 @@ void KivoSDK_BasicLib_Msg_sys_updateIcon::p_dealMsgWithSubOrder(const OptText&, 
     try {
         kivo::AlternateIcons::shared().setAlternateIconName(msg, [commiter](const OptText& error) {
             if (error) {
-                commiter->commitFail(10100, "change_icon error" + *error);
+                commiter->commitFail(kivo::kResultException, "change_icon error" + *error);
             } else {
                 commiter->commitCallbackMsg(std::string("change_icon suc"));
             }
         });
     } catch (const std::exception& e) {
-        commiter->commitFail(10100, "change_icon exception" + exceptionReason(e));
+        commiter->commitFail(kivo::kResultException, "change_icon exception" + exceptionReason(e));
     }
 }
 
@@ -349,7 +349,7 @@ void KivoSDK_BasicLib_Msg_sys_share::p_dealMsgWithSubOrder(const OptText&, const
             if (auto image = shareImage(*path))
                 items.push_back(kivo::ShareItem::imageItem(std::move(*image)));
         }
-        if (items.empty()) return commiter->commitFail(10102, "参数为空，请确认");
+        if (items.empty()) return commiter->commitFail(kivo::kResultMissingArg, "参数为空，请确认");
         KivoSDK_SystemShareUtil::shareWithController(
             KivoSDK_ViewTool::getCurrentVC(), std::move(items),
             [commiter](const OptText&, bool completed, const std::vector<kivo::ShareItem>&,
