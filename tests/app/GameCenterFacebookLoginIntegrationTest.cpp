@@ -6,39 +6,21 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "tests/app/PaliskSession.h"
+#include "tests/support/TestJson.h"
 #include "tests/support/SandboxBackend.h"
 
 using kivo::Json;
+using kivo::test::requestLine;
+using kivo::test::parsed;
 using kivo::test::EngineLine;
 using kivo::test::SandboxBackend;
 
 namespace {
 
-std::string requestLine(const std::string& mainOrder, const std::string& subOrder, int callbackId,
-                        const Json& args) {
-    return Json{{"mainOrder", mainOrder},
-                {"subOrder", subOrder},
-                {"callbackId", std::to_string(callbackId)},
-                {"args", args.dump()}}
-               .dump() +
-           "\n";
-}
-
-Json parsed(const Json& content) {
-    Json out = content.is_string() ? Json::parse(content.get<std::string>(), nullptr, false) : Json();
-    return out.is_discarded() ? Json() : out;
-}
-
 class SocialLoginsThroughPalisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string config = kivo::test::writeBundleFile(
-            "KivoSDKConfig.plist",
-            *kivo::writeXmlPropertyList(SandboxBackend::testConfig("http://127.0.0.1:1")));
-        sandbox = std::make_unique<SandboxBackend>(config);
-        kivo::test::writeBundleFile(
-            "KivoSDKConfig.plist",
-            *kivo::writeXmlPropertyList(SandboxBackend::testConfig(sandbox->baseUrl())));
+        sandbox = kivo::test::startSandboxForBundle();
     }
 
     // The sample bundle's property list, changed by edit, in place of the copy.

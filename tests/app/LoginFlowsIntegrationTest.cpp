@@ -13,21 +13,11 @@
 using kivo::test::parsed;
 
 using kivo::Json;
+using kivo::test::requestLine;
 using kivo::test::EngineLine;
 using kivo::test::SandboxBackend;
 
 namespace {
-
-// One engine request line: args is sent as the JSON text the engine puts there.
-std::string requestLine(const std::string& mainOrder, const std::string& subOrder, int callbackId,
-                        const Json& args) {
-    return Json{{"mainOrder", mainOrder},
-                {"subOrder", subOrder},
-                {"callbackId", std::to_string(callbackId)},
-                {"args", args.dump()}}
-               .dump() +
-           "\n";
-}
 
 class LoginFlowsThroughPalisk : public ::testing::Test {
 protected:

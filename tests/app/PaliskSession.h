@@ -8,11 +8,39 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <memory>
+
 #include "platform/foundation/Json.h"
+#include "platform/foundation/PropertyList.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SandboxBackend.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kivo::test {
+
+// One engine request line: args is sent as the JSON text the engine puts there.
+inline std::string requestLine(const std::string& mainOrder, const std::string& subOrder, int callbackId,
+                               const Json& args) {
+    return Json{{"mainOrder", mainOrder},
+                {"subOrder", subOrder},
+                {"callbackId", std::to_string(callbackId)},
+                {"args", args.dump()}}
+               .dump() +
+           "\n";
+}
+
+// kivo-sandbox started on the test bundle's configuration, and the bundle's KivoSDKConfig.plist then
+// pointed at it; edit may change that configuration before it is written.
+inline std::unique_ptr<SandboxBackend> startSandboxForBundle(const std::function<void(Json&)>& edit = {}) {
+    const std::string path = writeBundleFile(
+        "KivoSDKConfig.plist", *writeXmlPropertyList(SandboxBackend::testConfig("http://127.0.0.1:1")));
+    auto sandbox = std::make_unique<SandboxBackend>(path);
+    Json config = SandboxBackend::testConfig(sandbox->baseUrl());
+    if (edit) edit(config);
+    writeBundleFile("KivoSDKConfig.plist", *writeXmlPropertyList(config));
+    return sandbox;
+}
 
 // A copy of the sample bundle in the test's own folder, with the built engine linked in.
 inline std::string testBundle() {

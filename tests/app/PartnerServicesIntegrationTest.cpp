@@ -10,20 +10,11 @@
 #include "tests/support/SandboxBackend.h"
 
 using kivo::Json;
+using kivo::test::requestLine;
 using kivo::test::EngineLine;
 using kivo::test::SandboxBackend;
 
 namespace {
-
-std::string requestLine(const std::string& mainOrder, const std::string& subOrder, int callbackId,
-                        const Json& args) {
-    return Json{{"mainOrder", mainOrder},
-                {"subOrder", subOrder},
-                {"callbackId", std::to_string(callbackId)},
-                {"args", args.dump()}}
-               .dump() +
-           "\n";
-}
 
 std::map<std::string, Json> answers(const std::vector<EngineLine>& lines) {
     std::map<std::string, Json> out;
@@ -110,14 +101,10 @@ TEST(PartnerServices, ConsentStartsFirebaseAndAppsFlyerAndTheirEventsFlow) {
 class AccountCentreThroughPalisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        Json config = SandboxBackend::testConfig("http://127.0.0.1:1");
-        const std::string path =
-            kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
-        sandbox = std::make_unique<SandboxBackend>(path);
-        config = SandboxBackend::testConfig(sandbox->baseUrl());
-        config["KivoSDK_KivoAcc"] = {
-            {"App_Id", "acc-7"}, {"App_Secret", kSecret}, {"KivoAcc_Url", "http://127.0.0.1:1/kivoacc"}};
-        kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
+        sandbox = kivo::test::startSandboxForBundle([](Json& config) {
+            config["KivoSDK_KivoAcc"] = {
+                {"App_Id", "acc-7"}, {"App_Secret", kSecret}, {"KivoAcc_Url", "http://127.0.0.1:1/kivoacc"}};
+        });
     }
 
     // kivo/initSDK starts the account centre; kivo/userLogin opens its page, then what follows.

@@ -21,11 +21,13 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/app/PaliskSession.h"
+#include "tests/support/Polling.h"
 #include "tests/support/SandboxBackend.h"
 
 extern char** environ;
 
 using kivo::Json;
+using kivo::test::eventually;
 using kivo::test::SandboxBackend;
 
 namespace {
@@ -146,26 +148,10 @@ bool killedBySigkill(int status) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-// Polls cond every 10 ms for at most limit seconds.
-bool eventually(const std::function<bool()>& cond, double limit = 20) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
-    while (!cond()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 class PurchaseCrash : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string config = kivo::test::writeBundleFile(
-            "KivoSDKConfig.plist",
-            *kivo::writeXmlPropertyList(SandboxBackend::testConfig("http://127.0.0.1:1")));
-        sandbox = std::make_unique<SandboxBackend>(config);
-        kivo::test::writeBundleFile(
-            "KivoSDKConfig.plist",
-            *kivo::writeXmlPropertyList(SandboxBackend::testConfig(sandbox->baseUrl())));
+        sandbox = kivo::test::startSandboxForBundle();
     }
 
     static std::string payLine(int callbackId, const std::string& sku) {

@@ -23,16 +23,6 @@ namespace {
 constexpr int kBurst = 12;
 constexpr const char* kStepPath = "/api/game_trace/step_report";
 
-std::string request(const std::string& mainOrder, const std::string& subOrder, int callbackId,
-                    const Json& args) {
-    return Json{{"mainOrder", mainOrder},
-                {"subOrder", subOrder},
-                {"callbackId", std::to_string(callbackId)},
-                {"args", args.dump()}}
-               .dump() +
-           "\n";
-}
-
 // The answer line of a call, and its code ("" for any other line).
 std::string answerCode(const std::string& line, int callbackId) {
     Json outer = Json::parse(line, nullptr, false);
@@ -65,7 +55,7 @@ protected:
     // Waits for the answer to a request that answers at once, so every line sent before it has
     // been handled on the main thread.
     static void sync(LiveChild& child, int callbackId) {
-        child.send(request("nosuch", "x", callbackId, Json::object()));
+        child.send(kivo::test::requestLine("nosuch", "x", callbackId, Json::object()));
         ASSERT_TRUE(child.waitForLine([&](const std::string& l) {
             return answerCode(l, callbackId) == "10003";
         })) << child.stderrText();
@@ -78,7 +68,7 @@ protected:
         writeConfig("http://127.0.0.1:1");
         auto child = launch();
         for (int i = 0; i < kBurst; ++i) {
-            child->send(request("trace", "gameStep", 100 + i, Json{{"report", prefix + std::to_string(i)}}));
+            child->send(kivo::test::requestLine("trace", "gameStep", 100 + i, Json{{"report", prefix + std::to_string(i)}}));
         }
         std::set<std::string> lost;
         for (int seen = 0; seen < answered;) {

@@ -7,28 +7,16 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "tests/app/PaliskSession.h"
+#include "tests/support/TestJson.h"
 #include "tests/support/SandboxBackend.h"
 
 using kivo::Json;
+using kivo::test::requestLine;
+using kivo::test::parsed;
 using kivo::test::EngineLine;
 using kivo::test::SandboxBackend;
 
 namespace {
-
-std::string requestLine(const std::string& mainOrder, const std::string& subOrder, int callbackId,
-                        const Json& args) {
-    return Json{{"mainOrder", mainOrder},
-                {"subOrder", subOrder},
-                {"callbackId", std::to_string(callbackId)},
-                {"args", args.dump()}}
-               .dump() +
-           "\n";
-}
-
-Json parsed(const Json& content) {
-    Json out = content.is_string() ? Json::parse(content.get<std::string>(), nullptr, false) : Json();
-    return out.is_discarded() ? Json() : out;
-}
 
 // The partner clients start first; their start-up errors arrive before its answer.
 const std::string kStart = requestLine("kivo", "initSDK", 1, Json::object()) + ":wait\n";
@@ -38,14 +26,10 @@ protected:
     // The sandbox's configuration with the partner entries given (null: left out).
     void start(const Json& vk = {{"App_Key", "51900001"}},
                const Json& line = {{"Channel_Id", "1657000001"}}) {
-        const std::string path = kivo::test::writeBundleFile(
-            "KivoSDKConfig.plist",
-            *kivo::writeXmlPropertyList(SandboxBackend::testConfig("http://127.0.0.1:1")));
-        sandbox = std::make_unique<SandboxBackend>(path);
-        Json config = SandboxBackend::testConfig(sandbox->baseUrl());
-        if (!vk.is_null()) config["KivoSDK_VK"] = vk;
-        if (!line.is_null()) config["KivoSDK_Line"] = line;
-        kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
+        sandbox = kivo::test::startSandboxForBundle([&](Json& config) {
+            if (!vk.is_null()) config["KivoSDK_VK"] = vk;
+            if (!line.is_null()) config["KivoSDK_Line"] = line;
+        });
     }
 
     static std::map<std::string, Json> answers(const std::vector<EngineLine>& lines) {
