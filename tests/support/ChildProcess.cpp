@@ -12,12 +12,18 @@
 
 extern char** environ;
 
-namespace kivo::test {
+namespace {
 
-ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds) {
-    ChildResult result;
+struct Spawned {
+    pid_t pid = -1;
+    int in = -1, out = -1, err = -1;  // the child's standard input, output and error, our ends
+};
+
+// argv[0] started with its standard streams on pipes; pid -1 when it could not start.
+Spawned spawnWithPipes(const std::vector<std::string>& argv) {
+    Spawned child;
     int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return result;
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return child;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -36,14 +42,27 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
         close(in[1]);
         close(out[0]);
         close(err[0]);
-        return result;
+        return child;
     }
+    child = {pid, in[1], out[0], err[0]};
+    return child;
+}
+
+}  // namespace
+
+namespace kivo::test {
+
+ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds) {
+    ChildResult result;
+    Spawned child = spawnWithPipes(argv);
+    if (child.pid <= 0) return result;
+    const pid_t pid = child.pid;
     signal(SIGPIPE, SIG_IGN);
-    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    fcntl(child.in, F_SETFL, O_NONBLOCK);
     size_t written = 0;
     if (input.empty()) {
-        close(in[1]);
-        in[1] = -1;
+        close(child.in);
+        child.in = -1;
     }
     std::string outText;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
@@ -55,33 +74,33 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
             kill(pid, SIGKILL);
             break;
         }
-        pollfd fds[3] = {{out[0], short(outOpen ? POLLIN : 0), 0},
-                         {err[0], short(errOpen ? POLLIN : 0), 0},
-                         {in[1], short(in[1] >= 0 ? POLLOUT : 0), 0}};
+        pollfd fds[3] = {{child.out, short(outOpen ? POLLIN : 0), 0},
+                         {child.err, short(errOpen ? POLLIN : 0), 0},
+                         {child.in, short(child.in >= 0 ? POLLOUT : 0), 0}};
         if (poll(fds, 3, int(std::min<long>(left.count(), 1000))) < 0) continue;
         char buf[4096];
         if (fds[0].revents) {
-            ssize_t n = read(out[0], buf, sizeof buf);
+            ssize_t n = read(child.out, buf, sizeof buf);
             if (n > 0) outText.append(buf, size_t(n));
             else outOpen = false;
         }
         if (fds[1].revents) {
-            ssize_t n = read(err[0], buf, sizeof buf);
+            ssize_t n = read(child.err, buf, sizeof buf);
             if (n > 0) result.stderrText.append(buf, size_t(n));
             else errOpen = false;
         }
-        if (in[1] >= 0 && fds[2].revents) {
-            ssize_t n = write(in[1], input.data() + written, input.size() - written);
+        if (child.in >= 0 && fds[2].revents) {
+            ssize_t n = write(child.in, input.data() + written, input.size() - written);
             if (n > 0) written += size_t(n);
             if (n < 0 || written == input.size()) {
-                close(in[1]);
-                in[1] = -1;
+                close(child.in);
+                child.in = -1;
             }
         }
     }
-    if (in[1] >= 0) close(in[1]);
-    close(out[0]);
-    close(err[0]);
+    if (child.in >= 0) close(child.in);
+    close(child.out);
+    close(child.err);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
@@ -95,27 +114,13 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
 namespace kivo::test {
 
 LiveChild::LiveChild(const std::vector<std::string>& argv) {
-    int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    in_ = in[1];
-    out_ = out[0];
-    err_ = err[0];
+    Spawned child = spawnWithPipes(argv);
     signal(SIGPIPE, SIG_IGN);
-    if (rc == 0) pid_ = pid;
+    if (child.pid <= 0) return;
+    in_ = child.in;
+    out_ = child.out;
+    err_ = child.err;
+    pid_ = child.pid;
 }
 
 LiveChild::~LiveChild() {
