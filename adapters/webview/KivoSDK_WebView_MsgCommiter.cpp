@@ -1,6 +1,7 @@
 #include "adapters/webview/KivoSDK_WebView_MsgCommiter.h"
 
 #include "adapters/webview/KivoSDK_WebView_JSAndOC.h"
+#include "adapters/webview/PageOrigin.h"
 #include "core/KivoSDK.h"
 #include "core/tools/TraceScrub.h"
 
@@ -16,7 +17,12 @@ void KivoSDK_WebView_MsgCommiter::answer(int code, const kivo::OptText& msg, int
     const std::string json = KivoSDK_WebView_JSAndOC::getNavtiveCallWebDataWithMainOrder(
         o_mainOrder(), o_subOrder(), msg, o_callbackId(), code);
     if (auto block = o_sdkDealResultBlock()) block(json);
-    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(event, kivo::scrubForTrace(json));
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(event, traceText(json));
+}
+
+kivo::OptText KivoSDK_WebView_MsgCommiter::traceText(const kivo::OptText& text) {
+    if (!text) return text;
+    return kivo::scrubForTrace(kivo::withoutUrlQueries(*text));
 }
 
 void KivoSDK_WebView_MsgCommiter::setO_sdkDealResultBlock(ResultBlock block) {
