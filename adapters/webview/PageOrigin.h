@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/tools/TraceScrub.h"
 #include "platform/webkit/WebKit.h"
 
 namespace kivo {
@@ -25,9 +26,5 @@ private:
 
 // The origin of a frame as a console line names it; a file frame by its address without query.
 std::string frameOriginText(const WKFrameInfo& frame);
-
-// The text with every address in it cut before its query ("?…" up to "#" or the address's end);
-// addresses in JSON texts with escaped slashes included.
-std::string withoutUrlQueries(const std::string& text);
 
 }  // namespace kivo

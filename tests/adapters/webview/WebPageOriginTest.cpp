@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "adapters/webview/KivoSDK_SFSafari.h"
+#include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
 #include "adapters/webview/KivoSDK_WebView_MsgCommiter.h"
 #include "adapters/webview/PageOrigin.h"
 #include "platform/foundation/AppEnvironment.h"
@@ -272,6 +273,21 @@ TEST_F(WebPageOrigin, WebMessageTracesCarryAddressesWithoutTheirQuery) {
     EXPECT_EQ(answer.find("abc"), std::string::npos) << answer;
     // The page itself gets the whole address.
     EXPECT_EQ(answers().at(0)["content"]["url"], "https://shop.example/p?token=abc&u=1#top");
+}
+
+TEST_F(WebPageOrigin, AnswerTracesOfWebViewMessagesCarryPageAddressesWithoutTheirQuery) {
+    EventBusRecorder events;
+    KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(
+        std::string("网页准备加载信息 url=https://acc.example/login?data=c2VjcmV0"), std::string("webView"),
+        std::string("show"), std::string(R"({"url":"https://acc.example/login?data=c2VjcmV0"})"), std::string("t"));
+    KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(std::string("https://x.example/?q=kept"), std::string("sys"),
+                                                     std::string("openUrl"), std::string("{}"), std::string("t"));
+    ASSERT_EQ(events.withCode(10102).size(), 2u);
+    const std::string web = events.withCode(10102)[0].text;
+    EXPECT_EQ(web.find("c2VjcmV0"), std::string::npos) << web;
+    EXPECT_NE(web.find("acc.example"), std::string::npos) << web;
+    // Other messages' traces are as they were.
+    EXPECT_NE(events.withCode(10102)[1].text.find("q=kept"), std::string::npos);
 }
 
 TEST(WebAddressQueries, AreCutInPlainAndJsonTexts) {
