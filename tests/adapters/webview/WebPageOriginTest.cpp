@@ -185,12 +185,12 @@ TEST_F(WebPageOrigin, OnlyWebAddressesLeaveTheApp) {
 
 TEST_F(WebPageOrigin, AFilePageAdmitsFilesOfTheAppBundleOnly) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(::testing::TempDir()) / "weborigin";
-    fs::remove_all(root);
-    fs::create_directories(root / "Demo.app" / "web");
-    fs::create_directories(root / "outside");
-    kivo::AppEnvironment::configure((root / "Demo.app").string(), (root / "home").string());
-    const std::string bundle = "file://" + (root / "Demo.app").string();
+    const fs::path dir = fs::path(::testing::TempDir()) / "weborigin";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Demo.app" / "web");
+    fs::create_directories(dir / "outside");
+    kivo::AppEnvironment::configure((dir / "Demo.app").string(), (dir / "home").string());
+    const std::string bundle = "file://" + (dir / "Demo.app").string();
     openGamePage(bundle + "/web/index.html");
     struct Case {
         std::string frameUrl;
@@ -198,12 +198,12 @@ TEST_F(WebPageOrigin, AFilePageAdmitsFilesOfTheAppBundleOnly) {
     } cases[] = {
         {bundle + "/web/index.html", true},
         {bundle + "/web/other%20page.html?x=1", true},
-        {"file://localhost" + (root / "Demo.app").string() + "/web/index.html", true},
+        {"file://localhost" + (dir / "Demo.app").string() + "/web/index.html", true},
         {bundle + "/web/../../outside/page.html", false},
         {bundle + "/web/%2E%2E/%2E%2E/outside/page.html", false},
-        {"file://" + (root / "Demo.app.evil").string() + "/page.html", false},
+        {"file://" + (dir / "Demo.app.evil").string() + "/page.html", false},
         {"file:///etc/passwd", false},
-        {"file://other-host" + (root / "Demo.app").string() + "/web/index.html", false},
+        {"file://other-host" + (dir / "Demo.app").string() + "/web/index.html", false},
         {"https://game.example/", false},
     };
     size_t handled = 0;
