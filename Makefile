@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench bench-startup asan clean format
+.PHONY: all deps configure build test run bench bench-startup bench-webpage asan clean format
 
 all: build
 
@@ -35,6 +35,10 @@ bench: build
 
 bench-startup: build
 	bench/startup.py $(BUILD)
+
+# One real web page: time to its first message answered, memory of palisk and the web processes.
+bench-webpage: build
+	xvfb-run -a bench/webpage.py $(BUILD)
 
 # The demo: kivo-sandbox in the background on the port the sample bundle's configuration names
 # (its requests logged on standard error), palisk on the sample bundle with the demo session
