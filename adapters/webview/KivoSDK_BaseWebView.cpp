@@ -1,7 +1,9 @@
 #include "adapters/webview/KivoSDK_BaseWebView.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "adapters/webview/KivoSDK_WebView_JSAndOC.h"
 #include "adapters/webview/KivoSDK_WebView_MsgCommiter.h"
@@ -234,7 +236,9 @@ void KivoSDK_BaseWebView::webView_decidePolicyForNavigationAction(const kivo::WK
 bool KivoSDK_BaseWebView::b_HandleUrl(const std::shared_ptr<kivo::WKWebView>&, const std::string& url,
                                       const kivo::WKNavigationAction& action) {
     auto holds = [&url](const char* word) { return url.find(word) != std::string::npos; };
-    if (!holds("KivoSDK_WebView_")) return true;
+    const bool command = holds("KivoSDK_WebView_go_back") || holds("KivoSDK_WebView_assist_webVC") ||
+                         holds("KivoSDK_WebView_outside_browser") || holds("KivoSDK_WebView_specificUrl");
+    if (!command) return true;
     // Commands come only from the game's own page, in its main frame; any other frame or origin
     // neither acts on them nor loads them.
     std::optional<std::string> refusal;
@@ -250,8 +254,7 @@ bool KivoSDK_BaseWebView::b_HandleUrl(const std::shared_ptr<kivo::WKWebView>&, c
                                      ? kivo::frameOriginText(*action.sourceFrame)
                                      : kivo::frameOriginText(action.targetFrame);
         kivo::Console::log("KivoSDK_WebView: command address from " + from + " ignored: " + *refusal);
-        return !holds("KivoSDK_WebView_go_back") && !holds("KivoSDK_WebView_assist_webVC") &&
-               !holds("KivoSDK_WebView_outside_browser") && !holds("KivoSDK_WebView_specificUrl");
+        return false;
     }
     if (holds("KivoSDK_WebView_go_back")) {
         loadWebUrlResult(KivoSDK_WebLoad_Closed, kCloseByCommandText);
