@@ -100,5 +100,4 @@ std::string frameOriginText(const WKFrameInfo& frame) {
     return frame.securityOrigin.description();
 }
 
-
 }  // namespace kivo

@@ -479,11 +479,11 @@ public:
                              screenDimension(frame.size.height, 844));
         GtkWidget* bar = gtk_header_bar_new();
         gtk_header_bar_set_title(GTK_HEADER_BAR(bar), controller->url().c_str());
-        GtkWidget* close = gtk_button_new_with_label("Close");
-        gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), close);
+        close_ = gtk_button_new_with_label("Close");
+        gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), close_);
         gtk_window_set_titlebar(GTK_WINDOW(window_), bar);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
-        g_signal_connect(close, "clicked", G_CALLBACK(onCloseClicked), this);
+        g_signal_connect(close_, "clicked", G_CALLBACK(onCloseClicked), this);
         g_signal_connect(window_, "delete-event", G_CALLBACK(onWindowDelete), this);
         g_signal_connect(webView_, "notify::title", G_CALLBACK(onTitle), bar);
         gtk_widget_show_all(window_);
@@ -493,6 +493,7 @@ public:
     ~GtkBrowserEngine() override {
         g_signal_handlers_disconnect_by_data(webView_, this);
         g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(close_, this);
         GtkWidget* bar = gtk_window_get_titlebar(GTK_WINDOW(window_));
         if (bar)
             g_signal_handlers_disconnect_matched(webView_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, bar);
@@ -526,6 +527,7 @@ private:
     std::weak_ptr<SFSafariViewController> controller_;
     WebKitWebView* webView_ = nullptr;
     GtkWidget* window_ = nullptr;
+    GtkWidget* close_ = nullptr;  // owned by the window
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -226,6 +227,37 @@ TEST_F(RealWebPage, TheBrowserViewShowsItsAddressAndClosesOnRequest) {
     ASSERT_TRUE(pumpUntil([&] { return !closed->answers().empty(); }));
     EXPECT_EQ(closed->answers()[0].text, "Safir界面关闭成功");
     EXPECT_FALSE(browser->isShownByEngine());
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+// The close button of the browser view's window, as the player sees it.
+GtkButton* browserCloseButton() {
+    GtkButton* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !found; w = w->next) {
+        GtkWidget* bar = gtk_window_get_titlebar(GTK_WINDOW(w->data));
+        if (!bar || !GTK_IS_CONTAINER(bar) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+        for (GList* c = children; c && !found; c = c->next) {
+            if (GTK_IS_BUTTON(c->data) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(c->data)), "Close") == 0)
+                found = GTK_BUTTON(c->data);
+        }
+        g_list_free(children);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+TEST_F(RealWebPage, ThePlayerClosingTheBrowserViewAnswersBrowserShow) {
+    game.page("/login", "<html><body>login</body></html>");
+    auto shownBrowser = send("browserShow", Json{{"url", game.url("/login")}}.dump());
+    ASSERT_TRUE(root->presentedViewController());
+    GtkButton* close = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (close = browserCloseButton()) != nullptr; }));
+    gtk_button_clicked(close);
+    ASSERT_TRUE(pumpUntil([&] { return !shownBrowser->answers().empty(); }));
+    EXPECT_TRUE(shownBrowser->answers()[0].success);
+    EXPECT_EQ(shownBrowser->answers()[0].text, "Safir界面点击完成");
     EXPECT_FALSE(root->presentedViewController());
 }
 

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "adapters/webview/KivoSDK_SFSafari.h"
-#include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
 #include "adapters/webview/KivoSDK_WebView_MsgCommiter.h"
 #include "adapters/webview/PageOrigin.h"
+#include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/safariservices/SafariServices.h"
 #include "platform/uikit/UrlOpener.h"
@@ -279,9 +279,11 @@ TEST_F(WebPageOrigin, AnswerTracesOfWebViewMessagesCarryPageAddressesWithoutThei
     EventBusRecorder events;
     KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(
         std::string("网页准备加载信息 url=https://acc.example/login?data=c2VjcmV0"), std::string("webView"),
-        std::string("show"), std::string(R"({"url":"https://acc.example/login?data=c2VjcmV0"})"), std::string("t"));
-    KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(std::string("https://x.example/?q=kept"), std::string("sys"),
-                                                     std::string("openUrl"), std::string("{}"), std::string("t"));
+        std::string("show"), std::string(R"({"url":"https://acc.example/login?data=c2VjcmV0"})"),
+        std::string("t"));
+    KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(std::string("https://x.example/?q=kept"),
+                                                     std::string("sys"), std::string("openUrl"),
+                                                     std::string("{}"), std::string("t"));
     ASSERT_EQ(events.withCode(10102).size(), 2u);
     const std::string web = events.withCode(10102)[0].text;
     EXPECT_EQ(web.find("c2VjcmV0"), std::string::npos) << web;
