@@ -18,6 +18,7 @@
 #include "adapters/webview/KivoSDK_SFSafari.h"
 #include "platform/webkitgtk/WebKitGtk.h"
 #include "tests/adapters/webview/WebViewTestSupport.h"
+#include "tests/app/PaliskSession.h"
 
 using kivo::Json;
 using kivo::test::ConsoleCapture;
@@ -259,6 +260,32 @@ TEST_F(RealWebPage, ThePlayerClosingTheBrowserViewAnswersBrowserShow) {
     EXPECT_TRUE(shownBrowser->answers()[0].success);
     EXPECT_EQ(shownBrowser->answers()[0].text, "Safir界面点击完成");
     EXPECT_FALSE(root->presentedViewController());
+}
+
+// palisk itself: the first page opens the WebKitGTK module (every symbol it needs exported), and a
+// page of the bundle gets its answer.
+TEST(PaliskOnADisplay, ShowsABundlePageWhoseMessageIsAnswered) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display to show pages on";
+    const std::string page = kivo::test::writeBundleFile("web/probe.html", R"(<html><body><script>
+function Kivo_NativeCallWeb(text) {
+  location.href = location.pathname + '?KivoSDK_WebView_specificUrl=' + encodeURIComponent(JSON.parse(text).code);
+}
+window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify(
+  {mainOrder: 'sys', subOrder: 'info', callbackId: 1, args: JSON.stringify({tag: 'model'})}));
+</script></body></html>)");
+    const std::string show = Json{{"mainOrder", "webView"},
+                                  {"subOrder", "show"},
+                                  {"callbackId", "1"},
+                                  {"args", Json{{"url", "file://" + page}}.dump()}}
+                                 .dump();
+    auto result = kivo::test::runPalisk(show + "\n:wait\n:sleep 6\n", {}, 60);
+    EXPECT_NE(result.stderrText.find("palisk: web pages on WebKitGTK"), std::string::npos)
+        << result.stderrText;
+    bool answered = false;
+    for (const auto& line : result.stdoutLines)
+        answered = answered || line.find("specificUrl=200") != std::string::npos;
+    EXPECT_TRUE(answered) << result.stderrText;
 }
 
 }  // namespace
