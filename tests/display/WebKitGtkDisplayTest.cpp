@@ -8,7 +8,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -47,8 +49,25 @@ public:
         // Bound and listening already: connections wait in the backlog until the loop runs.
     }
     ~Origin() {
+        stopping_ = true;
         server_.stop();
         thread_.join();
+    }
+    // A page whose body never ends while the test runs: it commits and does not finish.
+    void endlessPage(const std::string& path) {
+        server_.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    const std::string head = "<html><body>" + std::string(2048, ' ') + "loading";
+                    sink.write(head.data(), head.size());
+                    return true;
+                }
+                for (int i = 0; i < 100 && !stopping_ && sink.is_writable(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                sink.done();
+                return true;
+            });
+        });
     }
     void page(const std::string& path, const std::string& html) {
         server_.Get(path, [html](const httplib::Request&, httplib::Response& res) {
@@ -62,6 +81,7 @@ public:
 
 private:
     httplib::Server server_;
+    std::atomic<bool> stopping_{false};
     int port_ = 0;
     std::thread thread_;
 };
@@ -229,6 +249,40 @@ TEST_F(RealWebPage, TheBrowserViewShowsItsAddressAndClosesOnRequest) {
     EXPECT_EQ(closed->answers()[0].text, "Safir界面关闭成功");
     EXPECT_FALSE(browser->isShownByEngine());
     EXPECT_FALSE(root->presentedViewController());
+}
+
+// The web view inside the page's window.
+WebKitWebView* shownWebView() {
+    WebKitWebView* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !found; w = w->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+        if (child && WEBKIT_IS_WEB_VIEW(child) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            found = WEBKIT_WEB_VIEW(child);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+TEST_F(RealWebPage, AWebProcessThatEndsFailsTheLoad) {
+    game.endlessPage("/slow.html");
+    openPage(Json{{"url", game.url("/slow.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("与远端服务器链接成功，正在从远端服务器拉取数据"); }));
+    WebKitWebView* view = shownWebView();
+    ASSERT_TRUE(view);
+    webkit_web_view_terminate_web_process(view);
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& a : show->answers())
+            if (!a.success) return true;
+        return false;
+    }));
+    for (const auto& a : show->answers()) {
+        if (a.success) continue;
+        EXPECT_EQ(a.code, 80301);
+        EXPECT_NE(a.text->find("web process ended"), std::string::npos) << *a.text;
+    }
+    EXPECT_FALSE(shown("网页加载成功"));
+    EXPECT_TRUE(page());
 }
 
 // The close button of the browser view's window, as the player sees it.
