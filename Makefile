@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench bench-startup asan clean format
+.PHONY: all deps configure build test run bench bench-startup bench-webpage asan clean format
 
 all: build
 
@@ -18,8 +18,17 @@ configure: $(BUILD)/build.ninja
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Tests of the real web engine (label display) need an X server: xvfb-run starts one. They are
+# skipped, with a message, only where no X server can be started.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE display
+	@if command -v xvfb-run >/dev/null 2>&1 && xvfb-run -a true 2>/dev/null; then \
+		cd $(BUILD) && xvfb-run -a ctest --output-on-failure -j $(JOBS) -L display; \
+	elif [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L display; \
+	else \
+		echo "make test: no X server can be started (xvfb-run missing or failing): display tests skipped" >&2; \
+	fi
 
 bench: build
 	$(BUILD)/bench/kivo_bench
@@ -29,9 +38,14 @@ bench: build
 bench-startup: build
 	bench/startup.py $(BUILD)
 
+# One real web page: time to its first message answered, memory of palisk and the web processes.
+bench-webpage: build
+	xvfb-run -a bench/webpage.py $(BUILD)
+
 # The demo: kivo-sandbox in the background on the port the sample bundle's configuration names
 # (its requests logged on standard error), palisk on the sample bundle with the demo session
-# (engine lines on standard output), then the sandbox is stopped.
+# (engine lines on standard output), then the sandbox is stopped. With a display the session's web
+# page is shown on WebKitGTK (under Xvfb: xvfb-run -a make run).
 DEMO_PORT ?= 18080
 run: build
 	@log=$$(mktemp); \
@@ -44,7 +58,8 @@ run: build
 		sleep 0.05; \
 	done; \
 	grep -q '^listening' $$log || { echo "kivo-sandbox did not start on port $(DEMO_PORT)" >&2; exit 1; }; \
-	$(BUILD)/Demo.app/palisk --bundle $(BUILD)/Demo.app --home $(BUILD)/demo-home < examples/demo-session.txt
+	sed 's|{BUNDLE}|$(abspath $(BUILD))/Demo.app|g' examples/demo-session.txt | \
+	$(BUILD)/Demo.app/palisk --bundle $(BUILD)/Demo.app --home $(BUILD)/demo-home
 
 # Address and undefined-behaviour sanitizers, in a build folder of their own.
 asan:

@@ -13,6 +13,7 @@
 #include "app/BrowserDriver.h"
 #include "app/KivoSDK_UnityFramework.h"
 #include "app/KivoSDK_Unity_AppController.h"
+#include "app/WebEngineLoader.h"
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
 #include "core/tools/ClassRegistry.h"
 #include "engine/UnityFrameworkABI.h"
@@ -154,6 +155,7 @@ int runApplication(int argc, char** argv, const std::string& delegateClassName) 
     }
     KivoSDK_Unity_AppController::setProcessArguments(argc, argv);
     KivoSDK_UnityFramework::setHostServices(&kHostServices);
+    installWebEngineLoader();
     runtime().driver = std::make_unique<LifecycleDriver>(delegate);
 
     MainQueue::shared().async([] {

@@ -1,14 +1,20 @@
 #include "adapters/webview/KivoSDK_BaseWebView.h"
 
-#include <atomic>
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "adapters/webview/KivoSDK_WebView_JSAndOC.h"
 #include "adapters/webview/KivoSDK_WebView_MsgCommiter.h"
+#include "adapters/webview/PageOrigin.h"
 #include "core/KivoSDK.h"
 #include "core/tools/JsonWriter.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
 #include "core/tools/KivoSDK_ViewTool.h"
+#include "core/tools/TraceScrub.h"
+#include "platform/foundation/Console.h"
 #include "platform/safariservices/SafariServices.h"
 
 using kivo::CGRect;
@@ -20,9 +26,38 @@ namespace {
 const char* const kCloseByButtonText = "关闭网页";
 const char* const kCloseByCommandText = "接收指令-关闭web";
 
-// The host view whose page the facade's mirrors serve; only that view's destruction clears them,
-// so a page opened meanwhile keeps its mirrors.
-std::atomic<const void*> g_mirrorOwner{nullptr};
+// The open pages, oldest first: the facade's mirrors serve the top one, and when it closes the
+// page below gets them back.
+struct PageStack {
+    std::mutex mutex;
+    std::vector<std::pair<const void*, std::weak_ptr<KivoSDK_BaseWebView>>> pages;
+};
+
+PageStack& pageStack() {
+    static PageStack* stack = new PageStack();
+    return *stack;
+}
+
+void installMirrors(const std::weak_ptr<KivoSDK_BaseWebView>& weak);
+
+// Takes page (when given) off the stack, or puts it on top, then hands the mirrors to the top.
+void updatePageStack(const void* page, const std::shared_ptr<KivoSDK_BaseWebView>& pushed) {
+    std::weak_ptr<KivoSDK_BaseWebView> top;
+    bool changed = false;
+    {
+        auto& stack = pageStack();
+        std::lock_guard lock(stack.mutex);
+        auto& pages = stack.pages;
+        const bool wasTop = !pages.empty() && pages.back().first == page;
+        const size_t before = pages.size();
+        pages.erase(std::remove_if(pages.begin(), pages.end(), [page](const auto& p) { return p.first == page; }),
+                    pages.end());
+        if (pushed) pages.emplace_back(page, pushed);
+        changed = pushed || (wasTop && pages.size() != before);
+        if (!pages.empty()) top = pages.back().second;
+    }
+    if (changed) installMirrors(top);
+}
 
 // The characters a URL query may hold unescaped.
 bool isQueryAllowed(unsigned char c) {
@@ -53,6 +88,33 @@ OptText bodyText(const Json& body) {
 // The argument text travels as it is; a container given in its place is passed on as its text.
 OptText argumentText(const Json& request) {
     return kivo::textOrContainerText(kivo::member(request, "args"));
+}
+
+void installMirrors(const std::weak_ptr<KivoSDK_BaseWebView>& weak) {
+    auto& sdk = KivoSDK::ShareInstance();
+    if (weak.expired()) {
+        sdk.setO_kivosdkAutoSendMsgToEngineBlock(nullptr);
+        sdk.setO_kivosdkAutoSendErrorToEngineBlock(nullptr);
+        return;
+    }
+    sdk.setO_kivosdkAutoSendMsgToEngineBlock(
+        [weak](const OptText& mainOrder, const OptText& subOrder, const OptText& msg) {
+            auto host = weak.lock();
+            if (!host) return;
+            Json data = KivoSDK_WebView_JSAndOC::getNavtiveCallWebDataWithMainOrder(mainOrder, subOrder, msg);
+            host->evaluateJSWithMes(KivoSDK_Auto_NativeCallWeb_Fun, KivoSDK_Tool::getJsonStrWithDic(data));
+        });
+    sdk.setO_kivosdkAutoSendErrorToEngineBlock([weak](int code, const OptText& failMsg) {
+        auto host = weak.lock();
+        if (!host) return;
+        Json data = KivoSDK_WebView_JSAndOC::getNavtiveCallWebDataWithBackMsg(failMsg, code);
+        host->evaluateJSWithMes(KivoSDK_Auto_NativeCallWebError_Fun, KivoSDK_Tool::getJsonStrWithDic(data));
+    });
+}
+
+bool isWebAddress(const std::string& url) {
+    const auto scheme = kivo::WKSecurityOrigin::ofURL(url).protocol;
+    return scheme == "http" || scheme == "https";
 }
 
 }  // namespace
@@ -96,6 +158,7 @@ void KivoSDK_BaseWebView::b_LoadWeb(const OptText& url, bool encode, bool timeOu
     addWebViewComConfig(true);
     std::string address = url.value_or("");
     if (encode) address = percentEncodedForQuery(address);
+    pageOrigin_ = kivo::PageOrigin::ofAddress(address);
     kivo::NSURLRequest request;
     request.url = address;
     request.cachePolicy = kivo::NSURLRequestReloadIgnoringLocalCacheData;
@@ -136,6 +199,13 @@ void KivoSDK_BaseWebView::b_CloseWebView() {
         timerOut_.reset();
     }
     unRegisterOCFunToWebWithMethods({});
+    // A closed page serves no mirrors, whoever still holds it.
+    updatePageStack(this, nullptr);
+}
+
+std::optional<std::string> KivoSDK_BaseWebView::bridgeRefusal(const kivo::WKFrameInfo& frame) const {
+    if (!pageOrigin_) return std::string("the page has no origin");
+    return pageOrigin_->refusal(frame);
 }
 
 void KivoSDK_BaseWebView::addWebViewComConfig(bool asDelegate) {
@@ -164,8 +234,28 @@ void KivoSDK_BaseWebView::webView_decidePolicyForNavigationAction(const kivo::WK
 }
 
 bool KivoSDK_BaseWebView::b_HandleUrl(const std::shared_ptr<kivo::WKWebView>&, const std::string& url,
-                                      const kivo::WKNavigationAction&) {
+                                      const kivo::WKNavigationAction& action) {
     auto holds = [&url](const char* word) { return url.find(word) != std::string::npos; };
+    const bool command = holds("KivoSDK_WebView_go_back") || holds("KivoSDK_WebView_assist_webVC") ||
+                         holds("KivoSDK_WebView_outside_browser") || holds("KivoSDK_WebView_specificUrl");
+    if (!command) return true;
+    // Commands come only from the game's own page, in its main frame; any other frame or origin
+    // neither acts on them nor loads them.
+    std::optional<std::string> refusal;
+    if (!action.targetFrame.mainFrame) {
+        refusal = "not the main frame";
+    } else if (action.sourceFrame) {
+        refusal = bridgeRefusal(*action.sourceFrame);
+    } else if (!pageOrigin_) {
+        refusal = "the page has no origin";
+    }
+    if (refusal) {
+        const std::string from = action.sourceFrame && action.targetFrame.mainFrame
+                                     ? kivo::frameOriginText(*action.sourceFrame)
+                                     : kivo::frameOriginText(action.targetFrame);
+        kivo::Console::log("KivoSDK_WebView: command address from " + from + " ignored: " + *refusal);
+        return false;
+    }
     if (holds("KivoSDK_WebView_go_back")) {
         loadWebUrlResult(KivoSDK_WebLoad_Closed, kCloseByCommandText);
         return false;
@@ -175,7 +265,12 @@ bool KivoSDK_BaseWebView::b_HandleUrl(const std::shared_ptr<kivo::WKWebView>&, c
         return false;
     }
     if (holds("KivoSDK_WebView_outside_browser")) {
-        KivoSDK_ViewTool::jumpOtherAppWithUrlStr(url, nullptr);
+        // Only web addresses leave the app: another scheme could start any installed handler.
+        if (isWebAddress(url)) {
+            KivoSDK_ViewTool::jumpOtherAppWithUrlStr(url, nullptr);
+        } else {
+            kivo::Console::log("KivoSDK_WebView: outside-browser address refused: not http or https");
+        }
         return false;
     }
     if (holds("KivoSDK_WebView_specificUrl")) {
@@ -220,6 +315,16 @@ void KivoSDK_BaseWebView::webView_runJavaScriptTextInputPanelWithPrompt(
     const kivo::WKWebViewPtr&, const std::string&, const std::optional<std::string>&,
     std::function<void(const std::optional<std::string>&)> completion) {
     if (completion) completion(std::nullopt);
+}
+
+void KivoSDK_BaseWebView::webViewDidClose(const kivo::WKWebViewPtr& webView) {
+    const auto frame = kivo::WKFrameInfo::of(webView ? webView->URL() : std::string(), true);
+    if (auto refusal = bridgeRefusal(frame)) {
+        kivo::Console::log("KivoSDK_WebView: window.close() of " + kivo::frameOriginText(frame) +
+                           " ignored: " + *refusal);
+        return;
+    }
+    loadWebUrlResult(KivoSDK_WebLoad_Closed, kCloseByButtonText);
 }
 
 // ---- layout and title bar ----
@@ -313,8 +418,18 @@ void KivoSDK_BaseWebView::onClickBackBtnView(const std::shared_ptr<kivo::Tappabl
 void KivoSDK_BaseWebView::evaluateJSWithMes(const std::string& function, const std::string& json) {
     std::weak_ptr<KivoSDK_BaseWebView> weak = self();
     std::string script = KivoSDK_WebView_JSAndOC::scriptCalling(function, json);
-    KivoSDK_Tool_GCD::addTaskToMainQueue([weak, script = std::move(script)] {
-        if (auto host = weak.lock()) host->o_webView()->evaluateJavaScript(script, nullptr);
+    KivoSDK_Tool_GCD::addTaskToMainQueue([weak, function, script = std::move(script)] {
+        auto host = weak.lock();
+        if (!host) return;
+        auto webView = host->o_webView();
+        // Checked when the call is made: the page may have moved to another origin meanwhile.
+        const auto frame = kivo::WKFrameInfo::of(webView->URL(), true);
+        if (auto refusal = host->bridgeRefusal(frame)) {
+            kivo::Console::log("KivoSDK_WebView: " + function + " not delivered to " +
+                               kivo::frameOriginText(frame) + ": " + *refusal);
+            return;
+        }
+        webView->evaluateJavaScript(script, nullptr);
     });
 }
 
@@ -342,33 +457,20 @@ void KivoSDK_BaseWebView::registerOCAndWebUniversal() {
         if (name != KivoSDK_WebCallNative_Name) return;
         if (auto host = weak.lock()) host->KivoSDK_WebCallNative(body);
     };
-    g_mirrorOwner = this;
-    auto& sdk = KivoSDK::ShareInstance();
-    sdk.setO_kivosdkAutoSendMsgToEngineBlock(
-        [weak](const OptText& mainOrder, const OptText& subOrder, const OptText& msg) {
-            auto host = weak.lock();
-            if (!host) return;
-            Json data = KivoSDK_WebView_JSAndOC::getNavtiveCallWebDataWithMainOrder(mainOrder, subOrder, msg);
-            host->evaluateJSWithMes(KivoSDK_Auto_NativeCallWeb_Fun, KivoSDK_Tool::getJsonStrWithDic(data));
-        });
-    sdk.setO_kivosdkAutoSendErrorToEngineBlock([weak](int code, const OptText& failMsg) {
-        auto host = weak.lock();
-        if (!host) return;
-        Json data = KivoSDK_WebView_JSAndOC::getNavtiveCallWebDataWithBackMsg(failMsg, code);
-        host->evaluateJSWithMes(KivoSDK_Auto_NativeCallWebError_Fun, KivoSDK_Tool::getJsonStrWithDic(data));
-    });
+    updatePageStack(this, self());
 }
 
 void KivoSDK_BaseWebView::unRegisterOCAndWebUniversal() {
-    const void* mine = this;
-    if (!g_mirrorOwner.compare_exchange_strong(mine, nullptr)) return;
-    auto& sdk = KivoSDK::ShareInstance();
-    sdk.setO_kivosdkAutoSendMsgToEngineBlock(nullptr);
-    sdk.setO_kivosdkAutoSendErrorToEngineBlock(nullptr);
+    updatePageStack(this, nullptr);
 }
 
 void KivoSDK_BaseWebView::userContentController_didReceiveScriptMessage(
     const kivo::WKScriptMessage& message) {
+    if (auto refusal = bridgeRefusal(message.frameInfo)) {
+        kivo::Console::log("KivoSDK_WebView: message from " + kivo::frameOriginText(message.frameInfo) +
+                           " dropped: " + *refusal);
+        return;
+    }
     if (o_JSCallOCBlock) o_JSCallOCBlock(message.name, message.body);
 }
 
@@ -376,7 +478,7 @@ void KivoSDK_BaseWebView::KivoSDK_WebCallNative(const Json& body) {
     const OptText text = bodyText(body);
     auto& sdk = KivoSDK::ShareInstance();
     auto request = KivoSDK_Tool::getJsonWithStr(text);
-    sdk.sendKivoSDKEventAnalytic(12101, text);
+    sdk.sendKivoSDKEventAnalytic(12101, KivoSDK_WebView_MsgCommiter::traceText(text));
     if (!request || !request->is_object() || request->empty()) {
         sdk.sendKivoSDKEventAnalytic(12100, std::string("消息接收Json格式有误"));
         return;

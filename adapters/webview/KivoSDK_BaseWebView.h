@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "adapters/webview/KivoSDK_WebViewStyleInfo.h"
+#include "adapters/webview/PageOrigin.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/uikit/UIControls.h"
 #include "platform/webkit/WebKit.h"
@@ -90,7 +91,12 @@ public:
         const kivo::WKWebViewPtr& webView, const std::string& prompt,
         const std::optional<std::string>& defaultText,
         std::function<void(const std::optional<std::string>&)> completion) override;
+    void webViewDidClose(const kivo::WKWebViewPtr& webView) override;
+    // Only the game's page may post: other frames and origins are dropped with a console line.
     void userContentController_didReceiveScriptMessage(const kivo::WKScriptMessage& message) override;
+
+    // Why a frame may not use this page's bridge; nothing when it may.
+    std::optional<std::string> bridgeRefusal(const kivo::WKFrameInfo& frame) const;
 
 protected:
     std::shared_ptr<KivoSDK_BaseWebView> self() {
@@ -104,6 +110,8 @@ private:
     std::shared_ptr<kivo::UIView> navView_;
     std::shared_ptr<kivo::RepeatingTimer> timerOut_;
     bool bridgeInstalled_ = false;
+    // The origin of the address loaded, set by b_LoadWeb.
+    std::optional<kivo::PageOrigin> pageOrigin_;
 };
 
 class KivoSDK_PRWebView : public KivoSDK_BaseWebView {

@@ -58,10 +58,11 @@ void KivoSDK_SFSafari::closeSafariVC() {
         safari.report(kClosedState, "Safir界面关闭成功");
         safari.closeKivoSDK_SFSafari();
     };
-    auto top = KivoSDK_ViewTool::getPresentedViewController();
-    // With nothing on screen there is nothing to dismiss; the request is answered all the same.
-    if (!top) return finish();
-    top->dismissViewControllerAnimated(true, finish);
+    // Only the browser view opened here is dismissed, never another view that happens to be on
+    // top; with none open the request is answered all the same.
+    auto presenting = safari_ ? safari_->presentingViewController() : nullptr;
+    if (!presenting) return finish();
+    presenting->dismissViewControllerAnimated(true, finish);
 }
 
 void KivoSDK_SFSafari::closeKivoSDK_SFSafari() {

@@ -1,7 +1,9 @@
 #include "adapters/webview/KivoSDK_WebView_MsgCommiter.h"
 
 #include "adapters/webview/KivoSDK_WebView_JSAndOC.h"
+#include "adapters/webview/PageOrigin.h"
 #include "core/KivoSDK.h"
+#include "core/tools/TraceScrub.h"
 
 void KivoSDK_WebView_MsgCommiter::commitCallbackMsg(const kivo::OptText& msg) {
     answer(200, msg, 12102);
@@ -15,7 +17,13 @@ void KivoSDK_WebView_MsgCommiter::answer(int code, const kivo::OptText& msg, int
     const std::string json = KivoSDK_WebView_JSAndOC::getNavtiveCallWebDataWithMainOrder(
         o_mainOrder(), o_subOrder(), msg, o_callbackId(), code);
     if (auto block = o_sdkDealResultBlock()) block(json);
-    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(event, json);
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(event, traceText(json));
+}
+
+// Events are scrubbed where they are posted; addresses lose their queries here.
+kivo::OptText KivoSDK_WebView_MsgCommiter::traceText(const kivo::OptText& text) {
+    if (!text) return text;
+    return kivo::withoutUrlQueries(*text);
 }
 
 void KivoSDK_WebView_MsgCommiter::setO_sdkDealResultBlock(ResultBlock block) {

@@ -19,6 +19,9 @@ public:
     void setO_sdkDealResultBlock(ResultBlock block);
     ResultBlock o_sdkDealResultBlock() const;
 
+    // What a trace of a web message carries: credentials scrubbed, addresses without their query.
+    static kivo::OptText traceText(const kivo::OptText& text);
+
 private:
     void answer(int code, const kivo::OptText& msg, int event);
 

@@ -23,9 +23,12 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 std::string traceText(const OptText& tag, const std::string& msg, const OptText& arg, const OptText& mainOrder,
                       const OptText& subOrder) {
     const OptText argText = kivo::scrubArgumentForTrace(arg, subOrder);
+    std::string argTrace = KivoSDK_Component_Msg_Event_Tool::computeParamStr(argText, subOrder).value_or("");
+    // Page addresses are traced without their query, which may carry a credential.
+    const bool webPage = mainOrder == "webView";
     Json trace = {{"tag", tag.value_or("")},
-                  {"msg", msg},
-                  {"arg", KivoSDK_Component_Msg_Event_Tool::computeParamStr(argText, subOrder).value_or("")},
+                  {"msg", webPage ? kivo::withoutUrlQueries(msg) : msg},
+                  {"arg", webPage ? kivo::withoutUrlQueries(argTrace) : argTrace},
                   {"protocol", kivo::orNull(mainOrder) + "_" + kivo::orNull(subOrder)}};
     return KivoSDK_Tool::getJsonStrWithDic(trace);
 }

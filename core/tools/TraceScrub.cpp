@@ -231,4 +231,88 @@ Json scrubValueForTrace(Json value) {
     return value;
 }
 
+
+namespace {
+
+bool endsAddress(char c) {
+    return std::string_view(" \t\r\n\"'<>()[]{},").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+namespace {
+
+std::string plainWithoutQueries(const std::string& text);
+
+std::optional<std::string> jsonWithoutQueries(const std::string& text, int depth);
+
+// Strings of a JSON value cut in place; true when one changed.
+bool cutStrings(Json& value, int depth) {
+    if (depth > 32) return false;
+    bool changed = false;
+    if (value.is_object() || value.is_array()) {
+        for (auto& v : value) changed = cutStrings(v, depth + 1) || changed;
+    } else if (value.is_string()) {
+        const auto& s = value.get_ref<const std::string&>();
+        std::string cut = jsonWithoutQueries(s, depth + 1).value_or(plainWithoutQueries(s));
+        if (cut != s) {
+            value = std::move(cut);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Nothing when the text is no JSON object or array.
+std::optional<std::string> jsonWithoutQueries(const std::string& text, int depth) {
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || (text[start] != '{' && text[start] != '[')) return std::nullopt;
+    auto parsed = KivoSDK_Tool::getJsonWithStr(text);
+    if (!parsed || !(parsed->is_object() || parsed->is_array())) return std::nullopt;
+    if (!cutStrings(*parsed, depth)) return text;
+    return writeJson(*parsed, JsonStyle::prettyOneLine);
+}
+
+}  // namespace
+
+std::string withoutUrlQueries(const std::string& text) {
+    if (text.find('?') == std::string::npos) return text;
+    return jsonWithoutQueries(text, 0).value_or(plainWithoutQueries(text));
+}
+
+namespace {
+
+std::string plainWithoutQueries(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t mark = text.find("://", i);
+        size_t escaped = text.find(":\\/\\/", i);
+        size_t at = std::min(mark, escaped);
+        if (at == std::string::npos) break;
+        at += at == mark ? 3 : 5;
+        out.append(text, i, at - i);
+        // The address runs to a character that cannot be in it, or to an escaped quote.
+        size_t end = at;
+        while (end < text.size() && !endsAddress(text[end]) &&
+               !(text[end] == '\\' && end + 1 < text.size() && text[end + 1] == '"'))
+            ++end;
+        const std::string_view address(text.data() + at, end - at);
+        const size_t query = address.find('?');
+        if (query == std::string_view::npos) {
+            out.append(address);
+        } else {
+            out.append(address.substr(0, query));
+            const size_t fragment = address.find('#', query);
+            if (fragment != std::string_view::npos) out.append(address.substr(fragment));
+        }
+        i = end;
+    }
+    out.append(text, i, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
 }  // namespace kivo

@@ -19,6 +19,10 @@ OptText scrubArgumentForTrace(const OptText& arg, const OptText& subOrder);
 // The parameters of a trace request, by the same rules.
 Json scrubValueForTrace(Json value);
 
+// The text with every address in it cut before its query ("?…" up to "#" or the address's end),
+// inside JSON texts at any depth too: a page address's query may carry a credential.
+std::string withoutUrlQueries(const std::string& text);
+
 inline constexpr const char* kReceiptPlaceholder = "苹果支付-收据字段太多不进入统计";
 inline constexpr const char* kSecretPlaceholder = "******";
 

@@ -38,12 +38,20 @@ void MainQueue::setMainThread(std::thread::id id) {
 }
 
 void MainQueue::push(double due, Task task, std::shared_ptr<RepeatingTimer> timer) {
+    std::shared_ptr<MainQueueLoop> loop;
     {
         std::lock_guard lock(mutex_);
         items_.push_back(Item{due, seq_++, std::move(task), std::move(timer)});
         std::push_heap(items_.begin(), items_.end(), Later{});
+        loop = loop_;
     }
     wake_.notify_all();
+    if (loop) loop->wake();
+}
+
+void MainQueue::adoptLoop(std::shared_ptr<MainQueueLoop> loop) {
+    std::lock_guard lock(mutex_);
+    if (!loop_) loop_ = std::move(loop);
 }
 
 void MainQueue::async(Task task) {
@@ -136,6 +144,11 @@ void MainQueue::run() {
             stopped_ = false;
             return;
         }
+        if (auto loop = loop_) {
+            lock.unlock();
+            loop->run();
+            continue;
+        }
         dropInvalidTopLocked();
         if (items_.empty()) {
             wake_.wait(lock);
@@ -147,11 +160,14 @@ void MainQueue::run() {
 }
 
 void MainQueue::stop() {
+    std::shared_ptr<MainQueueLoop> loop;
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
+        loop = loop_;
     }
     wake_.notify_all();
+    if (loop) loop->quit();
 }
 
 }  // namespace kivo

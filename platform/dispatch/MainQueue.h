@@ -28,6 +28,20 @@ private:
     std::atomic<bool> valid_{true};
 };
 
+// An event loop of another library that takes over the main thread's waiting (the GLib main loop
+// once a real web view is shown). It runs the queue's due tasks itself (runUntilIdle), waking for
+// every task queued and for the next due time.
+class MainQueueLoop {
+public:
+    virtual ~MainQueueLoop() = default;
+    // Any thread: a task was queued.
+    virtual void wake() = 0;
+    // Main thread: runs until quit().
+    virtual void run() = 0;
+    // Any thread.
+    virtual void quit() = 0;
+};
+
 // The main thread's queue: tasks, delayed tasks and repeating timers, all run on the thread that
 // runs the queue. Time comes from Clock::current().uptime().
 class MainQueue {
@@ -44,6 +58,9 @@ public:
     // The application's run loop: runs tasks on the calling thread until stop().
     void run();
     void stop();
+    // From now on run() waits in loop instead of on its own; main thread. Once adopted a loop
+    // stays for the process's life.
+    void adoptLoop(std::shared_ptr<MainQueueLoop> loop);
 
     // Runs every task due now (and those they queue for now) on the calling thread; returns how
     // many ran. A repeating timer fires at most once per call, and beats it fell behind on are
@@ -81,6 +98,7 @@ private:
     mutable std::vector<Item> items_;
     uint64_t seq_ = 0;
     bool stopped_ = false;
+    std::shared_ptr<MainQueueLoop> loop_;
 };
 
 }  // namespace kivo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,17 @@
 namespace kivo {
 
 class SFSafariViewController;
+
+// What shows a browser view on screen: a real web engine that palisk installs where a display is
+// present; none keeps the view simulated. It lives from the view's presentation to its dismissal,
+// and reports the user's close through the view's tapCloseButton() on the main thread.
+class SFSafariViewControllerEngine {
+public:
+    virtual ~SFSafariViewControllerEngine() = default;
+};
+
+using SFSafariViewControllerEngineFactory =
+    std::function<std::unique_ptr<SFSafariViewControllerEngine>(const std::shared_ptr<SFSafariViewController>&)>;
 
 class SFSafariViewControllerDelegate {
 public:
@@ -27,8 +39,8 @@ inline constexpr int UIInterfaceOrientationMaskPortrait = 2;
 inline constexpr int UIInterfaceOrientationMaskLandscape = 24;
 inline constexpr int UIInterfaceOrientationMaskAll = 30;
 
-// A browser view on one address, which the app cannot script. The desktop one shows nothing; its
-// driver taps the view's own close button. Main thread.
+// A browser view on one address, which the app cannot script. The simulated one shows nothing;
+// its driver taps the view's own close button. Main thread.
 class SFSafariViewController : public UIViewController {
 public:
     explicit SFSafariViewController(std::string url) : url_(std::move(url)) {}
@@ -47,12 +59,20 @@ public:
     virtual int supportedInterfaceOrientations() const { return UIInterfaceOrientationMaskAll; }
     virtual bool prefersStatusBarHidden() const { return false; }
 
+    // The engine of browser views presented from now on; an empty factory keeps them simulated.
+    static void setEngineFactory(SFSafariViewControllerEngineFactory factory);
+    bool isShownByEngine() const { return engine_ != nullptr; }
+
+    void viewWillLayoutSubviews() override;
+    void viewDidDisappear() override;
+
     // ---- driver ----
     // The user closes the view with its own button: it is dismissed, then the delegate is told.
     void tapCloseButton();
 
 private:
     std::string url_;
+    std::unique_ptr<SFSafariViewControllerEngine> engine_;
     std::weak_ptr<SFSafariViewControllerDelegate> delegate_;
 };
 

@@ -85,13 +85,17 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
 }
 
 void UIViewController::dismissViewControllerAnimated(bool /*animated*/, std::function<void()> completion) {
+    std::shared_ptr<UIViewController> dismissed;
     if (presented_) {
-        presented_->presenting_.reset();
+        dismissed = std::move(presented_);
+        dismissed->presenting_.reset();
         presented_.reset();
     } else if (auto presenting = presenting_.lock()) {
+        dismissed = std::static_pointer_cast<UIViewController>(shared_from_this());
         presenting->presented_.reset();
         presenting_.reset();
     }
+    if (dismissed) dismissed->viewDidDisappear();
     if (completion) MainQueue::shared().async(std::move(completion));
 }
 

@@ -80,6 +80,8 @@ public:
     // The layout pass of the controller's view; a presentation runs one on the presented
     // controller before its completion.
     virtual void viewWillLayoutSubviews() {}
+    // The controller was dismissed.
+    virtual void viewDidDisappear() {}
 
     // The superview of its view, or the controller presenting it.
     std::shared_ptr<UIResponder> nextResponder() const override;

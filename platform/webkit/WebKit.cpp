@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Console.h"
@@ -12,8 +13,67 @@ namespace {
 std::atomic<bool> g_holdsLoads{false};
 std::mutex g_lastMutex;
 std::weak_ptr<WKWebView> g_last;
+// Main thread only.
+WKWebViewEngineFactory& engineFactory() {
+    static WKWebViewEngineFactory* factory = new WKWebViewEngineFactory();
+    return *factory;
+}
+
+int defaultPort(const std::string& scheme) {
+    if (scheme == "http" || scheme == "ws") return 80;
+    if (scheme == "https" || scheme == "wss") return 443;
+    return 0;
+}
+
+std::string lowered(std::string text) {
+    for (auto& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 }  // namespace
+
+WKSecurityOrigin WKSecurityOrigin::ofURL(const std::string& url) {
+    WKSecurityOrigin origin;
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return origin;
+    const std::string scheme = lowered(url.substr(0, colon));
+    if (scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") != std::string::npos) return origin;
+    origin.protocol = scheme;
+    origin.port = defaultPort(scheme);
+    if (url.compare(colon + 1, 2, "//") != 0) return origin;
+    const size_t start = colon + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // Credentials are no part of the origin.
+    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    std::string host = authority;
+    const size_t close = authority.rfind(']');
+    const size_t portColon = authority.rfind(':');
+    if (portColon != std::string::npos && (close == std::string::npos || portColon > close)) {
+        host = authority.substr(0, portColon);
+        const std::string digits = authority.substr(portColon + 1);
+        if (!digits.empty() && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos)
+            origin.port = std::stoi(digits);
+        else if (!digits.empty())
+            origin.port = -1;  // not a port: matches no origin of a real page
+    }
+    origin.host = lowered(host);
+    return origin;
+}
+
+std::string WKSecurityOrigin::description() const {
+    std::string text = protocol + "://" + host;
+    if (port != defaultPort(protocol) && port != 0) text += ":" + std::to_string(port);
+    return text;
+}
+
+WKFrameInfo WKFrameInfo::of(const std::string& url, bool mainFrame) {
+    WKFrameInfo frame;
+    frame.mainFrame = mainFrame;
+    frame.request.url = url;
+    frame.securityOrigin = WKSecurityOrigin::ofURL(url);
+    return frame;
+}
 
 std::string NSError::description() const {
     return "Error Domain=NSURLErrorDomain Code=" + std::to_string(code) + " \"" + localizedDescription + "\"";
@@ -21,6 +81,7 @@ std::string NSError::description() const {
 
 WKWebViewPtr WKWebView::make(CGRect frame, WKWebViewConfiguration configuration) {
     auto view = std::make_shared<WKWebView>(frame, configuration);
+    if (const auto& factory = engineFactory()) view->engine_ = factory(view);
     std::lock_guard lock(g_lastMutex);
     g_last = view;
     return view;
@@ -28,6 +89,16 @@ WKWebViewPtr WKWebView::make(CGRect frame, WKWebViewConfiguration configuration)
 
 WKWebView::WKWebView(CGRect frame, WKWebViewConfiguration configuration)
     : UIView(frame), configuration_(configuration), holdsLoads_(g_holdsLoads.load()) {}
+
+WKWebView::~WKWebView() = default;
+
+void WKWebView::setEngineFactory(WKWebViewEngineFactory factory) {
+    engineFactory() = std::move(factory);
+}
+
+std::string WKWebView::URL() const {
+    return engine_ ? engine_->URL() : url_;
+}
 
 WKWebViewPtr WKWebView::self() {
     return std::static_pointer_cast<WKWebView>(shared_from_this());
@@ -44,6 +115,8 @@ WKWebViewPtr WKWebView::lastCreated() {
 
 void WKWebView::loadRequest(const NSURLRequest& request) {
     loads_.push_back(request);
+    url_ = request.url;
+    if (engine_) return engine_->loadRequest(request);
     Console::log("WKWebView load " + request.url);
     if (holdsLoads_) return;
     std::weak_ptr<WKWebView> weak = self();
@@ -59,6 +132,7 @@ void WKWebView::loadRequest(const NSURLRequest& request) {
 void WKWebView::evaluateJavaScript(
     const std::string& script, std::function<void(const Json&, const std::optional<NSError>&)> completion) {
     scripts_.push_back(script);
+    if (engine_) return engine_->evaluateJavaScript(script, std::move(completion));
     if (completion) MainQueue::shared().async([completion] { completion(Json(), std::nullopt); });
 }
 
@@ -72,16 +146,23 @@ void WKWebView::addScriptMessageHandler(std::weak_ptr<WKScriptMessageHandler> ha
         }
     }
     handlers_.emplace_back(name, std::move(handler));
+    handlersChanged();
 }
 
 void WKWebView::removeScriptMessageHandlerForName(const std::string& name) {
     handlers_.erase(
         std::remove_if(handlers_.begin(), handlers_.end(), [&](const auto& h) { return h.first == name; }),
         handlers_.end());
+    handlersChanged();
 }
 
 void WKWebView::removeAllScriptMessageHandlers() {
     handlers_.clear();
+    handlersChanged();
+}
+
+void WKWebView::handlersChanged() {
+    if (engine_) engine_->setScriptMessageHandlerNames(scriptMessageHandlerNames());
 }
 
 std::vector<std::string> WKWebView::scriptMessageHandlerNames() const {
@@ -90,27 +171,52 @@ std::vector<std::string> WKWebView::scriptMessageHandlerNames() const {
     return names;
 }
 
-bool WKWebView::postScriptMessage(const std::string& name, const Json& body) {
+bool WKWebView::deliverScriptMessage(const WKScriptMessage& message) {
     for (const auto& h : handlers_) {
-        if (h.first != name) continue;
+        if (h.first != message.name) continue;
         auto handler = h.second.lock();
         if (!handler) return false;
-        handler->userContentController_didReceiveScriptMessage(WKScriptMessage{name, body});
+        handler->userContentController_didReceiveScriptMessage(message);
         return true;
     }
     return false;
 }
 
-WKNavigationActionPolicy WKWebView::navigate(const std::string& url) {
+bool WKWebView::postScriptMessage(const std::string& name, const Json& body) {
+    return postScriptMessage(name, body, WKFrameInfo::of(URL(), true));
+}
+
+bool WKWebView::postScriptMessage(const std::string& name, const Json& body, const WKFrameInfo& frame) {
+    return deliverScriptMessage(WKScriptMessage{name, body, frame});
+}
+
+WKNavigationActionPolicy WKWebView::decideNavigation(const WKNavigationAction& action) {
     auto delegate = navigationDelegate();
     if (!delegate) return WKNavigationActionPolicy::Cancel;
     // A decision that comes later than the call counts as none.
     auto decision = std::make_shared<std::optional<WKNavigationActionPolicy>>();
-    NSURLRequest request;
-    request.url = url;
-    delegate->webView_decidePolicyForNavigationAction(
-        self(), WKNavigationAction{request}, [decision](WKNavigationActionPolicy p) { *decision = p; });
-    return decision->value_or(WKNavigationActionPolicy::Cancel);
+    delegate->webView_decidePolicyForNavigationAction(self(), action,
+                                                      [decision](WKNavigationActionPolicy p) { *decision = p; });
+    const auto policy = decision->value_or(WKNavigationActionPolicy::Cancel);
+    if (policy == WKNavigationActionPolicy::Allow && action.targetFrame.mainFrame) url_ = action.request.url;
+    return policy;
+}
+
+WKNavigationActionPolicy WKWebView::navigate(const std::string& url) {
+    return navigate(url, WKFrameInfo::of(url, true));
+}
+
+WKNavigationActionPolicy WKWebView::navigate(const std::string& url, const WKFrameInfo& target) {
+    WKNavigationAction action;
+    action.request.url = url;
+    action.targetFrame = target;
+    // The document shown now started it; the first load is the app's own.
+    if (!url_.empty()) action.sourceFrame = WKFrameInfo::of(url_, true);
+    return decideNavigation(action);
+}
+
+void WKWebView::reportClosedByScript() {
+    if (auto d = uiDelegate()) d->webViewDidClose(self());
 }
 
 void WKWebView::reportStarted() {

@@ -29,8 +29,33 @@ struct NSURLRequest {
     double timeoutInterval = 60.0;
 };
 
+// The origin of a document: scheme, host and port (the scheme's default port when the address
+// names none; 0 for schemes without one).
+struct WKSecurityOrigin {
+    std::string protocol;
+    std::string host;
+    int port = 0;
+
+    static WKSecurityOrigin ofURL(const std::string& url);
+    bool operator==(const WKSecurityOrigin&) const = default;
+    // "scheme://host[:port]", the port only when it is not the scheme's default.
+    std::string description() const;
+};
+
+// The frame a script message or a navigation comes from or goes to.
+struct WKFrameInfo {
+    bool mainFrame = true;
+    NSURLRequest request;  // the frame's document address
+    WKSecurityOrigin securityOrigin;
+
+    static WKFrameInfo of(const std::string& url, bool mainFrame);
+};
+
 struct WKNavigationAction {
     NSURLRequest request;
+    WKFrameInfo targetFrame;
+    // The frame whose document started the navigation; nothing for a load the app asked for.
+    std::optional<WKFrameInfo> sourceFrame;
 };
 
 enum class WKNavigationActionPolicy { Cancel, Allow };
@@ -38,6 +63,7 @@ enum class WKNavigationActionPolicy { Cancel, Allow };
 struct WKScriptMessage {
     std::string name;
     Json body;  // what the page posted
+    WKFrameInfo frameInfo;
 };
 
 class WKWebView;
@@ -70,7 +96,30 @@ public:
     virtual void webView_runJavaScriptTextInputPanelWithPrompt(
         const WKWebViewPtr& webView, const std::string& prompt, const std::optional<std::string>& defaultText,
         std::function<void(const std::optional<std::string>&)> completion) = 0;
+    // The page's script closed its window.
+    virtual void webViewDidClose(const WKWebViewPtr&) {}
 };
+
+// What does the work of a web view: a real web engine that palisk installs where a display is
+// present. Without one, the web view is simulated (below). An engine calls back into its view on
+// the main thread, through the view's report calls and deliverScriptMessage.
+class WKWebViewEngine {
+public:
+    virtual ~WKWebViewEngine() = default;
+    virtual void loadRequest(const NSURLRequest& request) = 0;
+    // Runs in the main frame of the page shown now.
+    virtual void evaluateJavaScript(
+        const std::string& script,
+        std::function<void(const Json& result, const std::optional<NSError>& error)> completion) = 0;
+    // The script message handler names the page may post to; the engine stamps each message with
+    // the frame it came from.
+    virtual void setScriptMessageHandlerNames(const std::vector<std::string>& names) = 0;
+    // The main frame's address now (empty before the first load).
+    virtual std::string URL() const = 0;
+};
+
+// Makes the engine of a new web view, or nothing to keep it simulated. Main thread.
+using WKWebViewEngineFactory = std::function<std::unique_ptr<WKWebViewEngine>(const WKWebViewPtr& view)>;
 
 struct WKWebViewConfiguration {
     bool allowsInlineMediaPlayback = false;
@@ -79,13 +128,19 @@ struct WKWebViewConfiguration {
 
 inline constexpr int UIScrollViewContentInsetAdjustmentNever = 2;
 
-// A web view. The desktop one runs no script and fetches nothing: a load is a navigation that asks
-// the policy, then starts, commits and finishes on the main queue, unless loads are held (tests
-// then drive each callback). Every load and every script evaluated is recorded. Main thread.
+// A web view. With an engine installed it shows real pages. The simulated one runs no script and
+// fetches nothing: a load is a navigation that asks the policy, then starts, commits and finishes
+// on the main queue, unless loads are held (tests then drive each callback). Every load and every
+// script evaluated is recorded either way. Main thread.
 class WKWebView : public UIView {
 public:
     static WKWebViewPtr make(CGRect frame, WKWebViewConfiguration configuration);
     WKWebView(CGRect frame, WKWebViewConfiguration configuration);
+    ~WKWebView() override;
+
+    // The engine of web views created from now on; an empty factory keeps them simulated.
+    static void setEngineFactory(WKWebViewEngineFactory factory);
+    bool hasEngine() const { return engine_ != nullptr; }
 
     const WKWebViewConfiguration& configuration() const { return configuration_; }
     int tag = 0;
@@ -113,6 +168,19 @@ public:
     void removeScriptMessageHandlerForName(const std::string& name);
     void removeAllScriptMessageHandlers();
 
+    // The main frame's address: the last load asked for or main-frame navigation allowed.
+    std::string URL() const;
+    std::optional<std::string> title() const { return title_; }
+    double estimatedProgress() const { return progress_; }
+
+    // ---- engine callbacks ----
+    // A message the page posted, with its frame; goes to the handler registered under its name.
+    bool deliverScriptMessage(const WKScriptMessage& message);
+    WKNavigationActionPolicy decideNavigation(const WKNavigationAction& action);
+    void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
+    void setEstimatedProgress(double progress) { progress_ = progress; }
+    void reportClosedByScript();
+
     // ---- driver ----
     // Whether web views created from now on hold their loads for the test to drive (false: they
     // complete on their own).
@@ -123,11 +191,16 @@ public:
     std::vector<NSURLRequest> loadedRequests() const { return loads_; }
     std::vector<std::string> evaluatedScripts() const { return scripts_; }
     std::vector<std::string> scriptMessageHandlerNames() const;
-    // Posts body to the handler registered under name, as a page script would; false when none is.
+    // Posts body to the handler registered under name, as a script of the page's main frame would;
+    // false when no handler is.
     bool postScriptMessage(const std::string& name, const Json& body);
-    // A navigation to url as the page would start it: asks the navigation delegate and returns
-    // its decision (Cancel when there is no delegate or it did not decide at once).
+    // The same from a frame of the given document address.
+    bool postScriptMessage(const std::string& name, const Json& body, const WKFrameInfo& frame);
+    // A navigation to url as the page's main frame would start it: asks the navigation delegate
+    // and returns its decision (Cancel when there is no delegate or it did not decide at once).
     WKNavigationActionPolicy navigate(const std::string& url);
+    // The same for a navigation of the given target frame (a subframe: mainFrame false).
+    WKNavigationActionPolicy navigate(const std::string& url, const WKFrameInfo& target);
     void reportStarted();
     void reportCommitted();
     void reportFinished();
@@ -138,8 +211,13 @@ public:
 
 private:
     WKWebViewPtr self();
+    void handlersChanged();
 
     WKWebViewConfiguration configuration_;
+    std::unique_ptr<WKWebViewEngine> engine_;
+    std::string url_;
+    std::optional<std::string> title_;
+    double progress_ = 0;
     bool holdsLoads_;
     std::weak_ptr<WKNavigationDelegate> navigationDelegate_;
     std::weak_ptr<WKUIDelegate> uiDelegate_;

@@ -77,4 +77,19 @@ TEST(Palisk, StoresArgumentsInUserDefaults) {
     EXPECT_TRUE(found);
 }
 
+TEST(Palisk, WithoutADisplayWebPagesAreSimulatedWithOneConsoleLine) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const std::string show =
+        R"({"mainOrder":"webView","subOrder":"show","callbackId":"1","args":"{\"url\":\"https://game.example/\"}"})";
+    auto result = kivo::test::runPalisk(show + "\n" + show + "\n:wait\n");
+    EXPECT_EQ(occurrences(result.stderrText, "palisk: no display (DISPLAY and WAYLAND_DISPLAY unset): web pages use the "
+                                             "simulated web view"),
+              1u)
+        << result.stderrText;
+    size_t loaded = 0;
+    for (const auto& line : result.stdoutLines) loaded += occurrences(line, "网页加载成功");
+    EXPECT_GE(loaded, 1u);
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cmath>
 #include <future>
 #include <mutex>
@@ -159,6 +162,59 @@ TEST_F(MainQueueTest, RunReturnsAfterAQueuedStopAndWakesForTasksFromOtherThreads
     bool otherIsMain = true;
     std::thread([&] { otherIsMain = MainQueue::isMainThread(); }).join();
     EXPECT_FALSE(otherIsMain);
+}
+
+// An outside loop (as the GLib one) that waits on its own and runs the queue's due tasks.
+class RecordingLoop : public MainQueueLoop {
+public:
+    void wake() override {
+        std::lock_guard lock(mutex);
+        ++wakes;
+        cv.notify_all();
+    }
+    void run() override {
+        ++runs;
+        if (onRun) onRun();
+        std::unique_lock lock(mutex);
+        while (!quitting) {
+            lock.unlock();
+            MainQueue::shared().runUntilIdle();
+            lock.lock();
+            if (!quitting) cv.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        quitting = false;
+    }
+    void quit() override {
+        std::lock_guard lock(mutex);
+        quitting = true;
+        cv.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    int wakes = 0;
+    bool quitting = false;
+    std::atomic<int> runs{0};
+    std::function<void()> onRun;
+};
+
+TEST_F(MainQueueTest, AnAdoptedLoopIsWokenByEveryTaskAndEndsWithStop) {
+    auto loop = std::make_shared<RecordingLoop>();
+    queue.async([&] { log.push_back("before"); });
+    queue.adoptLoop(loop);
+    // A second loop is refused: the first one owns the main thread for good.
+    queue.adoptLoop(std::make_shared<RecordingLoop>());
+    // Once the loop waits in place of the queue, tasks from other threads reach it.
+    loop->onRun = [&] {
+        std::thread([&] {
+            queue.async([&] { log.push_back("from another thread"); });
+            queue.async([&] { queue.stop(); });
+        }).join();
+    };
+    queue.run();
+    EXPECT_EQ(log, (std::vector<std::string>{"before", "from another thread"}));
+    EXPECT_EQ(loop->runs, 1);
+    std::lock_guard lock(loop->mutex);
+    EXPECT_EQ(loop->wakes, 2);
 }
 
 TEST(WorkQueueTest, SerialQueueRunsInOrderOnOneBackgroundThread) {

@@ -1,0 +1,103 @@
+#include "adapters/webview/PageOrigin.h"
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/foundation/AppEnvironment.h"
+
+namespace kivo {
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hexValue(text[i + 1]);
+            const int lo = hexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(char(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// The local path of a file address; nothing for another host than this machine.
+std::optional<std::filesystem::path> filePath(const std::string& url) {
+    if (WKSecurityOrigin::ofURL(url).protocol != "file") return std::nullopt;
+    std::string_view rest(url);
+    rest.remove_prefix(rest.find(':') + 1);
+    if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        const size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && host != "localhost") return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const std::string path = percentDecoded(rest);
+    // A NUL would cut the path short where the engine would not.
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return std::nullopt;
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical(std::filesystem::path(path).lexically_normal(), ec);
+    if (ec) return std::nullopt;
+    return canonical;
+}
+
+bool insideBundle(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto bundle = std::filesystem::weakly_canonical(AppEnvironment::bundlePath(), ec);
+    if (ec || bundle.empty()) return false;
+    auto b = bundle.begin();
+    auto p = path.begin();
+    for (; b != bundle.end(); ++b, ++p) {
+        // weakly_canonical of a folder may end in an empty element.
+        if (b->empty()) continue;
+        if (p == path.end() || *p != *b) return false;
+    }
+    return p != path.end();
+}
+
+}  // namespace
+
+std::optional<PageOrigin> PageOrigin::ofAddress(const std::string& url) {
+    PageOrigin page;
+    page.origin_ = WKSecurityOrigin::ofURL(url);
+    if (page.origin_.protocol == "file") {
+        page.file_ = true;
+        return page;
+    }
+    if (page.origin_.protocol.empty() || page.origin_.host.empty() || page.origin_.port < 0)
+        return std::nullopt;
+    return page;
+}
+
+std::optional<std::string> PageOrigin::refusal(const WKFrameInfo& frame) const {
+    if (!frame.mainFrame) return std::string("not the main frame");
+    if (file_) {
+        auto path = filePath(frame.request.url);
+        if (!path || !insideBundle(*path)) return std::string("not a file of the app bundle");
+        return std::nullopt;
+    }
+    if (frame.securityOrigin != origin_) return std::string("not the page's origin " + origin_.description());
+    return std::nullopt;
+}
+
+std::string frameOriginText(const WKFrameInfo& frame) {
+    if (frame.securityOrigin.protocol == "file") return withoutUrlQueries(frame.request.url);
+    if (frame.securityOrigin.protocol.empty()) return "(no origin)";
+    return frame.securityOrigin.description();
+}
+
+}  // namespace kivo

@@ -1,0 +1,563 @@
+#include "platform/webkitgtk/WebKitGtk.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/Console.h"
+#include "platform/uikit/UIControls.h"
+
+namespace kivo {
+namespace {
+
+// The script world of the bridge, which page scripts cannot reach; its one handler receives
+// every message with the frame it came from, as that world sees it.
+constexpr const char* kBridgeWorld = "palisk_bridge";
+constexpr const char* kBridgeHandler = "palisk_bridge";
+constexpr const char* kBridgeEvent = "palisk-bridge-message";
+
+// Runs in every frame of the bridge world: takes the page's messages from the shared document
+// and stamps them with the frame, which a page script cannot change from its own world.
+constexpr const char* kBridgeWorldScript = R"JS((function () {
+  var handler = window.webkit.messageHandlers.palisk_bridge;
+  document.addEventListener('palisk-bridge-message', function (e) {
+    handler.postMessage({message: typeof e.detail === 'string' ? e.detail : null,
+                         main: window.top === window,
+                         href: String(location.href), origin: String(location.origin)});
+  }, true);
+})();)JS";
+
+// The page's side: window.webkit.messageHandlers.<name>.postMessage(body) for each name.
+std::string pageWorldScript(const std::vector<std::string>& names) {
+    const std::string list = Json(names).dump();
+    return "(function () {\n"
+           "  var names = " +
+           list +
+           ";\n"
+           "  var handlers = {};\n"
+           "  names.forEach(function (name) {\n"
+           "    handlers[name] = {postMessage: function (body) {\n"
+           "      var text = typeof body === 'string' ? body : JSON.stringify(body);\n"
+           "      document.dispatchEvent(new CustomEvent('" +
+           std::string(kBridgeEvent) +
+           "', {detail:\n"
+           "        JSON.stringify({name: name, body: text === undefined ? null : text})}));\n"
+           "    }};\n"
+           "  });\n"
+           "  var w = window.webkit;\n"
+           "  try { names.forEach(function (name) { w.messageHandlers[name] = handlers[name]; }); } catch "
+           "(e) {}\n"
+           "  if (!w || !w.messageHandlers ||\n"
+           "      names.some(function (name) { return w.messageHandlers[name] !== handlers[name]; })) {\n"
+           "    try { Object.defineProperty(window, 'webkit', {value: {messageHandlers: handlers},\n"
+           "                                                   configurable: true}); } catch (e) {}\n"
+           "  }\n"
+           "})();";
+}
+
+int screenDimension(double value, int fallback) {
+    return value >= 1 && value < 10000 ? int(value) : fallback;
+}
+
+// ---- the main queue on the GLib main loop ----
+
+struct QueueSource {
+    GSource source;
+};
+
+gboolean queuePrepare(GSource*, gint* timeout) {
+    auto due = MainQueue::shared().nextDueTime();
+    if (!due) {
+        *timeout = -1;
+        return FALSE;
+    }
+    const double wait = *due - Clock::current().uptime();
+    if (wait <= 0) {
+        *timeout = 0;
+        return TRUE;
+    }
+    // A manual clock moves without waking the loop: look again at least every second.
+    *timeout = int(std::ceil(std::min(wait, 1.0) * 1000));
+    return FALSE;
+}
+
+gboolean queueCheck(GSource*) {
+    auto due = MainQueue::shared().nextDueTime();
+    return due && *due <= Clock::current().uptime();
+}
+
+gboolean queueDispatch(GSource*, GSourceFunc, gpointer) {
+    MainQueue::shared().runUntilIdle();
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs g_queueFuncs = {queuePrepare, queueCheck, queueDispatch, nullptr, nullptr, nullptr};
+
+class GLibMainQueueLoop : public MainQueueLoop {
+public:
+    GLibMainQueueLoop() {
+        GSource* source = g_source_new(&g_queueFuncs, sizeof(QueueSource));
+        g_source_set_name(source, "palisk main queue");
+        g_source_attach(source, nullptr);
+        g_source_unref(source);
+    }
+    void wake() override { g_main_context_wakeup(nullptr); }
+    void run() override {
+        // A quit that came before the loop started still ends it.
+        while (!quit_.exchange(false)) g_main_context_iteration(nullptr, TRUE);
+    }
+    void quit() override {
+        quit_ = true;
+        g_main_context_wakeup(nullptr);
+    }
+
+private:
+    std::atomic<bool> quit_{false};
+};
+
+// ---- shared state ----
+
+struct Gtk {
+    WebKitWebContext* context = nullptr;
+};
+
+Gtk* g_gtk = nullptr;  // main thread
+
+// GTK objects outlive the engine that made them until the loop is idle again: an engine may be
+// destroyed from inside one of its own signals.
+void destroyLater(GtkWidget* window) {
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            gtk_widget_destroy(GTK_WIDGET(data));
+            g_object_unref(data);
+            return G_SOURCE_REMOVE;
+        },
+        window);
+}
+
+GtkWidget* makeWindow(const std::string& title, int width, int height) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(window);
+    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    return window;
+}
+
+NSError errorOf(const GError* error) {
+    NSError e;
+    if (!error) return e;
+    e.code = error->code;
+    e.localizedDescription = error->message ? error->message : "";
+    const bool cancelled =
+        (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        (error->domain == WEBKIT_POLICY_ERROR &&
+         error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    if (cancelled) e.code = NSURLErrorCancelled;
+    return e;
+}
+
+// ---- pages ----
+
+class GtkPageEngine : public WKWebViewEngine {
+public:
+    explicit GtkPageEngine(const WKWebViewPtr& view) : view_(view) {
+        manager_ = webkit_user_content_manager_new();
+        g_signal_connect(manager_, "script-message-received::palisk_bridge", G_CALLBACK(onMessage), this);
+        webkit_user_content_manager_register_script_message_handler_in_world(manager_, kBridgeHandler,
+                                                                             kBridgeWorld);
+        webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", g_gtk->context,
+                                                "user-content-manager", manager_, nullptr));
+        g_object_ref_sink(webView_);
+        WebKitSettings* settings = webkit_web_view_get_settings(webView_);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+        g_signal_connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
+        g_signal_connect(webView_, "load-failed", G_CALLBACK(onLoadFailed), this);
+        g_signal_connect(webView_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+        g_signal_connect(webView_, "close", G_CALLBACK(onClose), this);
+        g_signal_connect(webView_, "script-dialog", G_CALLBACK(onScriptDialog), this);
+        g_signal_connect(webView_, "notify::title", G_CALLBACK(onTitle), this);
+        g_signal_connect(webView_, "notify::uri", G_CALLBACK(onURI), this);
+        g_signal_connect(webView_, "notify::estimated-load-progress", G_CALLBACK(onProgress), this);
+
+        const CGRect frame = view->frame();
+        window_ = makeWindow("palisk", screenDimension(frame.size.width, 390),
+                             screenDimension(frame.size.height, 844));
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
+        g_signal_connect(window_, "delete-event", G_CALLBACK(onWindowDelete), this);
+        installScripts();
+    }
+
+    ~GtkPageEngine() override {
+        g_signal_handlers_disconnect_by_data(manager_, this);
+        g_signal_handlers_disconnect_by_data(webView_, this);
+        g_signal_handlers_disconnect_by_data(window_, this);
+        webkit_web_view_stop_loading(webView_);
+        destroyLater(window_);
+        g_object_unref(webView_);
+        g_object_unref(manager_);
+    }
+
+    void loadRequest(const NSURLRequest& request) override {
+        gtk_widget_show_all(window_);
+        WebKitURIRequest* r = webkit_uri_request_new(request.url.c_str());
+        webkit_web_view_load_request(webView_, r);
+        g_object_unref(r);
+    }
+
+    void evaluateJavaScript(
+        const std::string& script,
+        std::function<void(const Json&, const std::optional<NSError>&)> completion) override {
+        auto* pending =
+            new std::function<void(const Json&, const std::optional<NSError>&)>(std::move(completion));
+        webkit_web_view_evaluate_javascript(
+            webView_, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr,
+            [](GObject* object, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::function<void(const Json&, const std::optional<NSError>&)>> done(
+                    static_cast<std::function<void(const Json&, const std::optional<NSError>&)>*>(data));
+                GError* error = nullptr;
+                JSCValue* value =
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+                Json json;
+                std::optional<NSError> failure;
+                if (error) {
+                    failure = errorOf(error);
+                    g_error_free(error);
+                } else if (value) {
+                    if (char* text = jsc_value_to_json(value, 0)) {
+                        json = Json::parse(text, nullptr, false);
+                        if (json.is_discarded()) json = Json();
+                        g_free(text);
+                    }
+                }
+                if (value) g_object_unref(value);
+                if (*done)
+                    MainQueue::shared().async(
+                        [done = std::move(*done), json, failure] { done(json, failure); });
+            },
+            pending);
+    }
+
+    void setScriptMessageHandlerNames(const std::vector<std::string>& names) override {
+        if (names == names_) return;
+        names_ = names;
+        installScripts();
+    }
+
+    std::string URL() const override {
+        // A navigation the app refused leaves the document before it on show.
+        if (cancelled_ && !committed_.empty()) return committed_;
+        const char* uri = webkit_web_view_get_uri(webView_);
+        return uri ? uri : "";
+    }
+
+private:
+    // The names take effect with the next document.
+    void installScripts() {
+        webkit_user_content_manager_remove_all_scripts(manager_);
+        WebKitUserScript* bridge = webkit_user_script_new_for_world(
+            kBridgeWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager_, bridge);
+        webkit_user_script_unref(bridge);
+        if (names_.empty()) return;
+        // In every frame, so that a message of a frame the app does not trust still arrives and is
+        // refused by name.
+        WebKitUserScript* page =
+            webkit_user_script_new(pageWorldScript(names_).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager_, page);
+        webkit_user_script_unref(page);
+    }
+
+    static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* self = static_cast<GtkPageEngine*>(data);
+        auto view = self->view_.lock();
+        if (!view) return;
+        char* text = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
+        Json stamped = text ? Json::parse(text, nullptr, false) : Json();
+        g_free(text);
+        if (!stamped.is_object()) return;
+        auto field = [&stamped](const char* key) {
+            auto it = stamped.find(key);
+            return it != stamped.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        Json inner = Json::parse(field("message"), nullptr, false);
+        if (!inner.is_object()) return;
+        auto name = inner.find("name");
+        if (name == inner.end() || !name->is_string()) return;
+        WKScriptMessage message;
+        message.name = name->get<std::string>();
+        auto body = inner.find("body");
+        if (body != inner.end()) message.body = *body;
+        auto main = stamped.find("main");
+        message.frameInfo = WKFrameInfo::of(field("href"), main != stamped.end() && *main == true);
+        // A frame without an address of its own (about:blank, srcdoc) has its creator's origin.
+        const std::string origin = field("origin");
+        if (!origin.empty() && origin != "null" && message.frameInfo.securityOrigin.protocol != "file")
+            message.frameInfo.securityOrigin = WKSecurityOrigin::ofURL(origin);
+        // Only names registered now are delivered.
+        bool known = false;
+        for (const auto& n : self->names_) known = known || n == message.name;
+        if (known) view->deliverScriptMessage(message);
+    }
+
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+        // Which frame a navigation action is for is known only once it starts: the main frame's is
+        // put to the app then (load started), a subframe's loads as it is. No popups.
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            Console::log("WKWebView: a new window was refused");
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    // Asks the app about the main frame's navigation now starting; a refusal stops it before any
+    // of it is shown.
+    bool decideMainFrame(const WKWebViewPtr& view) {
+        WKNavigationAction action;
+        action.request.url = URL();
+
+        action.targetFrame = WKFrameInfo::of(action.request.url, true);
+        if (!committed_.empty()) action.sourceFrame = WKFrameInfo::of(committed_, true);
+        if (view->decideNavigation(action) == WKNavigationActionPolicy::Allow) return true;
+        cancelled_ = true;
+        webkit_web_view_stop_loading(webView_);
+        return false;
+    }
+
+    // The address of a navigation the page started is known only a moment after it starts (the
+    // view's address changes then), still before anything of it is shown.
+    void decidePending(const WKWebViewPtr& view) {
+        if (!pending_) return;
+        pending_ = false;
+        if (!decideMainFrame(view) || started_) return;
+        started_ = true;
+        view->reportStarted();
+    }
+
+    static void onURI(WebKitWebView*, GParamSpec*, gpointer data) {
+        auto* self = static_cast<GtkPageEngine*>(data);
+        if (auto view = self->view_.lock()) self->decidePending(view);
+    }
+
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<GtkPageEngine*>(data);
+        auto view = self->view_.lock();
+        if (!view) return;
+        switch (event) {
+            case WEBKIT_LOAD_STARTED:
+                self->cancelled_ = false;
+                self->failed_ = false;
+                self->started_ = false;
+                self->pending_ = true;
+                // The app's own load has its address already.
+                if (self->committed_.empty() || self->URL() != self->committed_) self->decidePending(view);
+                break;
+            case WEBKIT_LOAD_REDIRECTED:
+                self->pending_ = !self->cancelled_;
+                break;
+            case WEBKIT_LOAD_COMMITTED:
+                self->decidePending(view);
+                if (self->cancelled_) break;
+                self->committed_ = self->URL();
+                view->reportCommitted();
+                break;
+            case WEBKIT_LOAD_FINISHED:
+                if (!self->cancelled_ && !self->failed_) view->reportFinished();
+                break;
+        }
+    }
+
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error,
+                                 gpointer data) {
+        auto* self = static_cast<GtkPageEngine*>(data);
+        self->failed_ = true;
+        auto view = self->view_.lock();
+        if (!view || self->cancelled_) return TRUE;
+        const NSError e = errorOf(error);
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            view->reportFailed(e);
+        } else {
+            view->reportFailedProvisional(e);
+        }
+        // No error page: the app tells the player itself.
+        return TRUE;
+    }
+
+    static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto* self = static_cast<GtkPageEngine*>(data);
+        auto view = self->view_.lock();
+        if (!view) return;
+        NSError e;
+        e.code = reason == WEBKIT_WEB_PROCESS_CRASHED ? -1 : -2;
+        e.localizedDescription =
+            reason == WEBKIT_WEB_PROCESS_CRASHED ? "web process crashed" : "web process ended";
+        Console::log("WKWebView: " + e.localizedDescription);
+        view->reportFailed(e);
+    }
+
+    static void onClose(WebKitWebView*, gpointer data) {
+        auto weak = static_cast<GtkPageEngine*>(data)->view_;
+        MainQueue::shared().async([weak] {
+            if (auto view = weak.lock()) view->reportClosedByScript();
+        });
+    }
+
+    static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+        if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_PROMPT) return FALSE;
+        auto view = static_cast<GtkPageEngine*>(data)->view_.lock();
+        auto answer = view ? view->prompt(webkit_script_dialog_get_message(dialog)) : std::nullopt;
+        if (answer && *answer) webkit_script_dialog_prompt_set_text(dialog, (*answer)->c_str());
+        return TRUE;  // no text set: cancelled
+    }
+
+    static void onTitle(WebKitWebView* webView, GParamSpec*, gpointer data) {
+        auto view = static_cast<GtkPageEngine*>(data)->view_.lock();
+        if (!view) return;
+        const char* title = webkit_web_view_get_title(webView);
+        view->setTitle(title ? std::optional<std::string>(title) : std::nullopt);
+    }
+
+    static void onProgress(WebKitWebView* webView, GParamSpec*, gpointer data) {
+        if (auto view = static_cast<GtkPageEngine*>(data)->view_.lock())
+            view->setEstimatedProgress(webkit_web_view_get_estimated_load_progress(webView));
+    }
+
+    // Closing the window is the page's own close button, where it has one.
+    static gboolean onWindowDelete(GtkWidget*, GdkEvent*, gpointer data) {
+        auto weak = static_cast<GtkPageEngine*>(data)->view_;
+        MainQueue::shared().async([weak] {
+            auto view = weak.lock();
+            auto host = view ? view->superview() : nullptr;
+            if (host) tapFirstButton(host);
+        });
+        return TRUE;
+    }
+
+    static bool tapFirstButton(const std::shared_ptr<UIView>& view) {
+        if (auto button = std::dynamic_pointer_cast<TappableView>(view)) return button->tap();
+        for (const auto& sub : view->subviews()) {
+            if (tapFirstButton(sub)) return true;
+        }
+        return false;
+    }
+
+    std::weak_ptr<WKWebView> view_;
+    WebKitUserContentManager* manager_ = nullptr;
+    WebKitWebView* webView_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    std::vector<std::string> names_;
+    std::string committed_;   // the main frame's document shown now
+    bool cancelled_ = false;  // the app refused the navigation under way
+    bool failed_ = false;
+    bool pending_ = false;  // a navigation under way waits for the app's decision
+    bool started_ = false;
+};
+
+// ---- browser views ----
+
+// A second web view without the bridge, in a window whose close button is the view's own.
+class GtkBrowserEngine : public SFSafariViewControllerEngine {
+public:
+    explicit GtkBrowserEngine(const std::shared_ptr<SFSafariViewController>& controller)
+        : controller_(controller) {
+        webView_ =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", g_gtk->context, nullptr));
+        g_object_ref_sink(webView_);
+        const CGRect frame = controller->view()->frame();
+        window_ = makeWindow(controller->url(), screenDimension(frame.size.width, 390),
+                             screenDimension(frame.size.height, 844));
+        GtkWidget* bar = gtk_header_bar_new();
+        gtk_header_bar_set_title(GTK_HEADER_BAR(bar), controller->url().c_str());
+        close_ = gtk_button_new_with_label("Close");
+        gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), close_);
+        gtk_window_set_titlebar(GTK_WINDOW(window_), bar);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webView_));
+        g_signal_connect(close_, "clicked", G_CALLBACK(onCloseClicked), this);
+        g_signal_connect(window_, "delete-event", G_CALLBACK(onWindowDelete), this);
+        g_signal_connect(webView_, "notify::title", G_CALLBACK(onTitle), bar);
+        gtk_widget_show_all(window_);
+        webkit_web_view_load_uri(webView_, controller->url().c_str());
+    }
+
+    ~GtkBrowserEngine() override {
+        g_signal_handlers_disconnect_by_data(webView_, this);
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(close_, this);
+        GtkWidget* bar = gtk_window_get_titlebar(GTK_WINDOW(window_));
+        if (bar)
+            g_signal_handlers_disconnect_matched(webView_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, bar);
+        webkit_web_view_stop_loading(webView_);
+        destroyLater(window_);
+        g_object_unref(webView_);
+    }
+
+    // The button the player pressed, as the test driver presses it.
+    void userClosed() {
+        auto weak = controller_;
+        MainQueue::shared().async([weak] {
+            if (auto controller = weak.lock(); controller && controller->presentingViewController())
+                controller->tapCloseButton();
+        });
+    }
+
+private:
+    static void onCloseClicked(GtkButton*, gpointer data) {
+        static_cast<GtkBrowserEngine*>(data)->userClosed();
+    }
+    static gboolean onWindowDelete(GtkWidget*, GdkEvent*, gpointer data) {
+        static_cast<GtkBrowserEngine*>(data)->userClosed();
+        return TRUE;
+    }
+    static void onTitle(WebKitWebView* webView, GParamSpec*, gpointer bar) {
+        const char* title = webkit_web_view_get_title(webView);
+        if (title && *title) gtk_header_bar_set_subtitle(GTK_HEADER_BAR(bar), title);
+    }
+
+    std::weak_ptr<SFSafariViewController> controller_;
+    WebKitWebView* webView_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    GtkWidget* close_ = nullptr;  // owned by the window
+};
+
+}  // namespace
+
+bool startWebKitGtk(WebEngineFactories& out) {
+    if (!g_gtk) {
+        if (!gtk_init_check(nullptr, nullptr)) {
+            Console::log("palisk: GTK could not start (no display?)");
+            return false;
+        }
+        g_gtk = new Gtk();
+        g_gtk->context = webkit_web_context_new();
+        MainQueue::shared().adoptLoop(std::make_shared<GLibMainQueueLoop>());
+        Console::log(std::string("palisk: web pages on WebKitGTK ") +
+                     std::to_string(webkit_get_major_version()) + "." +
+                     std::to_string(webkit_get_minor_version()) + "." +
+                     std::to_string(webkit_get_micro_version()));
+    }
+    out.page = [](const WKWebViewPtr& view) -> std::unique_ptr<WKWebViewEngine> {
+        return std::make_unique<GtkPageEngine>(view);
+    };
+    out.browser = [](const std::shared_ptr<SFSafariViewController>& controller)
+        -> std::unique_ptr<SFSafariViewControllerEngine> {
+        return std::make_unique<GtkBrowserEngine>(controller);
+    };
+    return true;
+}
+
+}  // namespace kivo
+
+extern "C" bool palisk_webkitgtk_start(kivo::WebEngineFactories* out) {
+    return out && kivo::startWebKitGtk(*out);
+}

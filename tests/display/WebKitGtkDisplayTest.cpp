@@ -1,0 +1,345 @@
+// The real web engine under a display (xvfb-run in `make test`): pages from two loopback origins.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "adapters/webview/KivoSDK_SFSafari.h"
+#include "platform/webkitgtk/WebKitGtk.h"
+#include "tests/adapters/webview/WebViewTestSupport.h"
+#include "tests/app/PaliskSession.h"
+
+using kivo::Json;
+using kivo::test::ConsoleCapture;
+using kivo::test::ScriptedHandler;
+
+namespace {
+
+// A page script's side of the bridge: answers and pushes land in the title, for the test to read.
+const char* const kPageFunctions = R"(<script>
+function Kivo_NativeCallWeb(t) { document.title = 'answer:' + t; }
+function Kivo_Auto_NativeCallWeb(t) { document.title = 'auto:' + t; }
+function ask(callbackId) {
+  window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(
+    JSON.stringify({mainOrder: 'test', subOrder: 'echo', callbackId: callbackId, args: '{}'}));
+}
+</script>)";
+
+// One origin: a loopback server on a port of its own.
+class Origin {
+public:
+    Origin() {
+        // One request per connection, so that stopping does not wait on an idle keep-alive.
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // Bound and listening already: connections wait in the backlog until the loop runs.
+    }
+    ~Origin() {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    // A page whose body never ends while the test runs: it commits and does not finish.
+    void endlessPage(const std::string& path) {
+        server_.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    const std::string head = "<html><body>" + std::string(2048, ' ') + "loading";
+                    sink.write(head.data(), head.size());
+                    return true;
+                }
+                for (int i = 0; i < 100 && !stopping_ && sink.is_writable(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                sink.done();
+                return true;
+            });
+        });
+    }
+    void page(const std::string& path, const std::string& html) {
+        server_.Get(path, [html](const httplib::Request&, httplib::Response& res) {
+            res.set_content(html, "text/html");
+        });
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::Server server_;
+    std::atomic<bool> stopping_{false};
+    int port_ = 0;
+    std::thread thread_;
+};
+
+class RealWebPage : public kivo::test::WebViewFixture {
+protected:
+    void SetUp() override {
+        WebViewFixture::SetUp();
+        kivo::WebEngineFactories factories;
+        if (!kivo::startWebKitGtk(factories))
+            GTEST_SKIP() << "no X server could be reached (DISPLAY unset or refused): the real web engine is "
+                            "not tested";
+        kivo::WKWebView::setEngineFactory(factories.page);
+        kivo::SFSafariViewController::setEngineFactory(factories.browser);
+        echo = ScriptedHandler::reg("test", "echo", ScriptedHandler::answer(R"({"echo":"ok"})"));
+    }
+    void TearDown() override {
+        kivo::WKWebView::setEngineFactory({});
+        kivo::SFSafariViewController::setEngineFactory({});
+        WebViewFixture::TearDown();
+    }
+
+    // Runs the GLib loop (and with it the main queue) until done holds, for at most 20 s.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+        }
+        return true;
+    }
+    // Lets the engine run a little longer, for what must not happen.
+    void settle(double seconds = 1.0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        pumpUntil([until] { return std::chrono::steady_clock::now() > until; });
+    }
+    std::string title() const {
+        auto web = webView();
+        return web && web->title() ? *web->title() : "";
+    }
+    bool shown(const std::string& text) const {
+        for (const auto& t : showTexts())
+            if (t == text) return true;
+        return false;
+    }
+    void run(const std::string& script) { webView()->evaluateJavaScript(script, nullptr); }
+
+    Origin game;
+    Origin other;
+    std::shared_ptr<ScriptedHandler> echo;
+};
+
+TEST_F(RealWebPage, APagePostsAMessageAndGetsItsAnswerByScript) {
+    game.page("/page.html",
+              std::string("<html><body>") + kPageFunctions + "<script>ask(5);</script></body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(webView() && webView()->hasEngine());
+    ASSERT_TRUE(pumpUntil([&] { return title().rfind("answer:", 0) == 0; })) << title();
+    const Json answer = Json::parse(title().substr(7));
+    EXPECT_EQ(answer["callbackId"], "5");
+    EXPECT_EQ(answer["code"], "200");
+    EXPECT_EQ(answer["content"], Json::parse(R"({"echo":"ok"})"));
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    EXPECT_EQ(showTexts().front(), "网页准备加载信息 url=" + game.url("/page.html"));
+    EXPECT_TRUE(shown("网页开始加载"));
+    EXPECT_TRUE(shown("与远端服务器链接成功，正在从远端服务器拉取数据"));
+    // Pushes reach the page while it is the game's.
+    KivoSDK::ShareInstance().sendMsgToEngine(std::string("kivo"), std::string("push"),
+                                             std::string(R"({"n":"1"})"));
+    EXPECT_TRUE(pumpUntil([&] { return title().rfind("auto:", 0) == 0; })) << title();
+}
+
+TEST_F(RealWebPage, ACrossOriginIframesMessageIsDropped) {
+    other.page("/frame.html",
+               std::string("<html><body>") + kPageFunctions + "<script>ask(9);</script></body></html>");
+    game.page("/page.html", std::string("<html><body>") + kPageFunctions + "<iframe src='" +
+                                other.url("/frame.html") + "' onload='ask(6)'></iframe></body></html>");
+    ConsoleCapture console;
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return echo->calls().size() >= 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return console.contains("dropped"); }));
+    settle();
+    EXPECT_EQ(echo->calls().size(), 1u);
+    EXPECT_TRUE(console.contains("message from " + other.origin() + " dropped: not the main frame"))
+        << ::testing::PrintToString(console.lines());
+    EXPECT_NE(title().find("\"callbackId\" : \"6\""), std::string::npos) << title();
+}
+
+TEST_F(RealWebPage, AfterANavigationToTheOtherOriginTheBridgeIsSilent) {
+    game.page("/page.html", std::string("<html><body>") + kPageFunctions + "</body></html>");
+    other.page("/evil.html", std::string("<html><head><title>evil</title></head><body>") + kPageFunctions +
+                                 "<script>ask(7);</script></body></html>");
+    ConsoleCapture console;
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    run("location.href = '" + other.url("/evil.html") + "';");
+    ASSERT_TRUE(pumpUntil([&] { return console.contains("dropped"); }))
+        << ::testing::PrintToString(console.lines());
+    EXPECT_TRUE(console.contains("message from " + other.origin() + " dropped: not the page's origin"));
+    KivoSDK::ShareInstance().sendMsgToEngine(std::string("kivo"), std::string("push"), std::string("{}"));
+    settle();
+    EXPECT_TRUE(echo->calls().empty());
+    EXPECT_EQ(title(), "evil");
+    EXPECT_TRUE(console.contains("Kivo_Auto_NativeCallWeb not delivered to " + other.origin()));
+}
+
+TEST_F(RealWebPage, ACommandInAnIframesAddressIsIgnored) {
+    other.page("/x", "<html><body>frame</body></html>");
+    game.page("/page.html", std::string("<html><body><iframe src='") +
+                                other.url("/x?KivoSDK_WebView_specificUrl=frame") +
+                                "'></iframe></body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    settle();
+    EXPECT_TRUE(engine->messagesTo("onRecKivoPhoneMsg").empty());
+    // The main frame's own command still acts, and the page stays as it was.
+    run("location.href = '" + game.url("/x?KivoSDK_WebView_specificUrl=main") + "';");
+    ASSERT_TRUE(pumpUntil([&] { return !engine->messagesTo("onRecKivoPhoneMsg").empty(); }));
+    EXPECT_NE(engine->messagesTo("onRecKivoPhoneMsg")[0].message.find("specificUrl=main"), std::string::npos);
+    EXPECT_EQ(webView()->URL(), game.url("/page.html"));
+}
+
+TEST_F(RealWebPage, ARefusedConnectionFailsTheLoad) {
+    // A port that was free a moment ago: nothing listens there.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(fd);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/page.html";
+    openPage(Json{{"url", refused}}.dump());
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& a : show->answers())
+            if (!a.success) return true;
+        return false;
+    }));
+    for (const auto& a : show->answers()) {
+        if (a.success) continue;
+        EXPECT_EQ(a.code, 80301);
+        EXPECT_EQ(a.text->rfind("网页加载失败,当开始加载主文档数据失败时调用。error:", 0), 0u) << *a.text;
+    }
+    EXPECT_TRUE(page());
+}
+
+TEST_F(RealWebPage, WindowCloseClosesTheGamesPage) {
+    game.page("/page.html",
+              "<html><body><script>setTimeout(function () { window.close(); }, 50);</script></body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return !page(); }));
+    EXPECT_EQ(showTexts().back(), "关闭网页");
+}
+
+TEST_F(RealWebPage, TheBrowserViewShowsItsAddressAndClosesOnRequest) {
+    game.page("/login", "<html><head><title>login</title></head><body>login</body></html>");
+    auto shownBrowser = send("browserShow", Json{{"url", game.url("/login")}}.dump());
+    auto browser = std::dynamic_pointer_cast<kivo::SFSafariViewController>(root->presentedViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_TRUE(browser->isShownByEngine());
+    settle(0.5);
+    auto closed = send("closeBrowser", "");
+    ASSERT_TRUE(pumpUntil([&] { return !closed->answers().empty(); }));
+    EXPECT_EQ(closed->answers()[0].text, "Safir界面关闭成功");
+    EXPECT_FALSE(browser->isShownByEngine());
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+// The web view inside the page's window.
+WebKitWebView* shownWebView() {
+    WebKitWebView* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !found; w = w->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+        if (child && WEBKIT_IS_WEB_VIEW(child) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            found = WEBKIT_WEB_VIEW(child);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+TEST_F(RealWebPage, AWebProcessThatEndsFailsTheLoad) {
+    game.endlessPage("/slow.html");
+    openPage(Json{{"url", game.url("/slow.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("与远端服务器链接成功，正在从远端服务器拉取数据"); }));
+    WebKitWebView* view = shownWebView();
+    ASSERT_TRUE(view);
+    webkit_web_view_terminate_web_process(view);
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& a : show->answers())
+            if (!a.success) return true;
+        return false;
+    }));
+    for (const auto& a : show->answers()) {
+        if (a.success) continue;
+        EXPECT_EQ(a.code, 80301);
+        EXPECT_NE(a.text->find("web process ended"), std::string::npos) << *a.text;
+    }
+    EXPECT_FALSE(shown("网页加载成功"));
+    EXPECT_TRUE(page());
+}
+
+// The close button of the browser view's window, as the player sees it.
+GtkButton* browserCloseButton() {
+    GtkButton* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !found; w = w->next) {
+        GtkWidget* bar = gtk_window_get_titlebar(GTK_WINDOW(w->data));
+        if (!bar || !GTK_IS_CONTAINER(bar) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+        for (GList* c = children; c && !found; c = c->next) {
+            if (GTK_IS_BUTTON(c->data) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(c->data)), "Close") == 0)
+                found = GTK_BUTTON(c->data);
+        }
+        g_list_free(children);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+TEST_F(RealWebPage, ThePlayerClosingTheBrowserViewAnswersBrowserShow) {
+    game.page("/login", "<html><body>login</body></html>");
+    auto shownBrowser = send("browserShow", Json{{"url", game.url("/login")}}.dump());
+    ASSERT_TRUE(root->presentedViewController());
+    GtkButton* close = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (close = browserCloseButton()) != nullptr; }));
+    gtk_button_clicked(close);
+    ASSERT_TRUE(pumpUntil([&] { return !shownBrowser->answers().empty(); }));
+    EXPECT_TRUE(shownBrowser->answers()[0].success);
+    EXPECT_EQ(shownBrowser->answers()[0].text, "Safir界面点击完成");
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+// palisk itself: the first page opens the WebKitGTK module (every symbol it needs exported), and a
+// page of the bundle gets its answer.
+TEST(PaliskOnADisplay, ShowsABundlePageWhoseMessageIsAnswered) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display to show pages on";
+    const std::string page = kivo::test::writeBundleFile("web/probe.html", R"(<html><body><script>
+function Kivo_NativeCallWeb(text) {
+  location.href = location.pathname + '?KivoSDK_WebView_specificUrl=' + encodeURIComponent(JSON.parse(text).code);
+}
+window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify(
+  {mainOrder: 'sys', subOrder: 'info', callbackId: 1, args: JSON.stringify({tag: 'model'})}));
+</script></body></html>)");
+    const std::string show = Json{{"mainOrder", "webView"},
+                                  {"subOrder", "show"},
+                                  {"callbackId", "1"},
+                                  {"args", Json{{"url", "file://" + page}}.dump()}}
+                                 .dump();
+    auto result = kivo::test::runPalisk(show + "\n:wait\n:sleep 6\n", {}, 60);
+    EXPECT_NE(result.stderrText.find("palisk: web pages on WebKitGTK"), std::string::npos)
+        << result.stderrText;
+    bool answered = false;
+    for (const auto& line : result.stdoutLines)
+        answered = answered || line.find("specificUrl=200") != std::string::npos;
+    EXPECT_TRUE(answered) << result.stderrText;
+}
+
+}  // namespace
