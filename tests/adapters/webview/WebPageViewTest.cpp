@@ -102,7 +102,9 @@ TEST_F(WebPageView, FailuresAndTheTimeOutAnswer80301AndLeaveThePageOpen) {
         ASSERT_EQ(show->answers().size(), c.want.size());
         for (size_t i = 0; i < c.want.size(); ++i) {
             EXPECT_EQ(show->answers()[i].success, c.want[i].first);
-            if (!c.want[i].first) EXPECT_EQ(show->answers()[i].code, 80301);
+            if (!c.want[i].first) {
+                EXPECT_EQ(show->answers()[i].code, 80301);
+            }
             EXPECT_EQ(show->answers()[i].text, c.want[i].second);
         }
         EXPECT_EQ(page(), vc);
