@@ -5,6 +5,7 @@
 
 #include "adapters/webview/KivoSDK_BaseWebVC.h"
 #include "adapters/webview/KivoSDK_SFSafari.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/BoolValue.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
@@ -19,8 +20,6 @@ using kivo::OptText;
 
 namespace {
 
-constexpr int kBadParamsCode = 10101;
-const char* const kBadParamsText = "参数格式有误";
 constexpr int kBrowserShowFailCode = 80302;
 constexpr int kCloseBrowserFailCode = 80303;
 
@@ -73,12 +72,12 @@ KivoSDK_SFSafari::HandleBlock answerer(const CommiterPtr& commiter, int failCode
 
 void KivoSDK_WebView_Msg_webView_show::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                              const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) return commiter->commitFail(kBadParamsCode, kBadParamsText);
+    auto args = kivo::argumentObject(msg, commiter);
+    if (!args) return;
     KivoSDK_WebViewStyleInfo style = styleFrom(*args, true);
     // Only portrait and landscape have a page to show.
     if (!KivoSDK_BaseWebView::getWebViewNameWithType(style.o_orientationType))
-        return commiter->commitFail(kBadParamsCode, kBadParamsText);
+        return commiter->commitFail(kivo::kResultMalformedArgs, kivo::kTextMalformedArgs);
     KivoSDK_Tool_GCD::addTaskToMainQueue([style, commiter] {
         auto vc = KivoSDK_BaseWebVC::getWebVCWithWebViewType(style.o_orientationType);
         vc->initWebViewWithStyleinfo(
@@ -90,8 +89,8 @@ void KivoSDK_WebView_Msg_webView_show::p_dealMsgWithSubOrder(const OptText&, con
 
 void KivoSDK_WebView_Msg_webView_browserShow::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                     const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) return commiter->commitFail(kBadParamsCode, kBadParamsText);
+    auto args = kivo::argumentObject(msg, commiter);
+    if (!args) return;
     KivoSDK_WebViewStyleInfo style = styleFrom(*args, false);
     KivoSDK_SFSafari::ShareInstance().setO_handleWebViewblock(answerer(commiter, kBrowserShowFailCode));
     KivoSDK_Tool_GCD::addTaskToMainQueue([style] { KivoSDK_SFSafari::ShareInstance().openSafariVC(style); });
