@@ -15,6 +15,7 @@
 #include "core/tools/KivoSDK_ViewTool.h"
 #include "core/tools/TraceScrub.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/safariservices/SafariServices.h"
 
 using kivo::CGRect;
@@ -61,23 +62,7 @@ void updatePageStack(const void* page, const std::shared_ptr<KivoSDK_BaseWebView
 
 // The characters a URL query may hold unescaped.
 bool isQueryAllowed(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~!$&'()*+,;=:@/?").find(char(c)) != std::string_view::npos;
-}
-
-std::string percentEncodedForQuery(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (isQueryAllowed(c)) {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        }
-    }
-    return out;
+    return kivo::isAsciiAlphanumeric(c) || std::string_view("-._~!$&'()*+,;=:@/?").find(char(c)) != std::string_view::npos;
 }
 
 // The page posts its request as JSON text; an object posted in its place is taken as its text.
@@ -157,7 +142,7 @@ void KivoSDK_BaseWebView::b_LoadWeb(const OptText& url, bool encode, bool timeOu
     o_loadWebResult = 0;
     addWebViewComConfig(true);
     std::string address = url.value_or("");
-    if (encode) address = percentEncodedForQuery(address);
+    if (encode) address = kivo::percentEncode(address, isQueryAllowed);
     pageOrigin_ = kivo::PageOrigin::ofAddress(address);
     kivo::NSURLRequest request;
     request.url = address;
