@@ -24,30 +24,25 @@ void MTPushClient::install(std::shared_ptr<MTPushClient> client) {
     InstalledService<MTPushClient>::global().install(std::move(client));
 }
 
-void SimulatedMTPushClient::record(std::string line) {
-    std::lock_guard lock(mutex_);
-    journal_.push_back(std::move(line));
-}
-
 void SimulatedMTPushClient::registerForRemoteNotificationTypes(unsigned types) {
-    record("registerForRemoteNotificationTypes " + std::to_string(types));
+    journal_.record("registerForRemoteNotificationTypes", std::to_string(types));
 }
 
 void SimulatedMTPushClient::setupWithOption(const Json&, const std::string& appKey,
                                             const std::string& channel, bool apsForProduction,
                                             const std::string& advertisingIdentifier) {
-    record("setup " + appKey + " " + channel + " production=" + (apsForProduction ? "1" : "0") +
-           " idfa=" + advertisingIdentifier);
+    journal_.record("setup", appKey + " " + channel + " production=" + (apsForProduction ? "1" : "0") +
+                                " idfa=" + advertisingIdentifier);
     std::lock_guard lock(mutex_);
     setUp_ = !appKey.empty();
 }
 
 void SimulatedMTPushClient::resetBadge() {
-    record("resetBadge");
+    journal_.record("resetBadge");
 }
 
 void SimulatedMTPushClient::registerDeviceToken(const NSData& token) {
-    record("registerDeviceToken " + std::to_string(token.size()) + " bytes");
+    journal_.record("registerDeviceToken", std::to_string(token.size()) + " bytes");
     std::lock_guard lock(mutex_);
     token_ = token;
 }
@@ -76,7 +71,7 @@ void SimulatedMTPushClient::answerTags(int64_t code, TagsCompletion completion, 
 
 void SimulatedMTPushClient::addTags(const std::set<std::string>& tags, TagsCompletion completion,
                                     int64_t seq) {
-    record("addTags " + joined(tags) + " seq=" + std::to_string(seq));
+    journal_.record("addTags", joined(tags) + " seq=" + std::to_string(seq));
     const int code = serviceCode();
     if (code == 0) {
         std::lock_guard lock(mutex_);
@@ -87,7 +82,7 @@ void SimulatedMTPushClient::addTags(const std::set<std::string>& tags, TagsCompl
 
 void SimulatedMTPushClient::deleteTags(const std::set<std::string>& tags, TagsCompletion completion,
                                        int64_t seq) {
-    record("deleteTags " + joined(tags) + " seq=" + std::to_string(seq));
+    journal_.record("deleteTags", joined(tags) + " seq=" + std::to_string(seq));
     const int code = serviceCode();
     if (code == 0) {
         std::lock_guard lock(mutex_);
@@ -97,7 +92,7 @@ void SimulatedMTPushClient::deleteTags(const std::set<std::string>& tags, TagsCo
 }
 
 void SimulatedMTPushClient::cleanTags(TagsCompletion completion, int64_t seq) {
-    record("cleanTags seq=" + std::to_string(seq));
+    journal_.record("cleanTags", "seq=" + std::to_string(seq));
     const int code = serviceCode();
     if (code == 0) {
         std::lock_guard lock(mutex_);
@@ -107,7 +102,7 @@ void SimulatedMTPushClient::cleanTags(TagsCompletion completion, int64_t seq) {
 }
 
 void SimulatedMTPushClient::getAllTags(TagsCompletion completion, int64_t seq) {
-    record("getAllTags seq=" + std::to_string(seq));
+    journal_.record("getAllTags", "seq=" + std::to_string(seq));
     answerTags(serviceCode(), std::move(completion), seq);
 }
 
@@ -119,7 +114,7 @@ std::set<std::string> SimulatedMTPushClient::filterValidTags(const std::set<std:
 }
 
 void SimulatedMTPushClient::registrationIDCompletionHandler(RegistrationIdCompletion completion) {
-    record("registrationID");
+    journal_.record("registrationID");
     int code = serviceCode();
     std::optional<std::string> id;
     if (code == 0) {
@@ -140,7 +135,7 @@ void SimulatedMTPushClient::registrationIDCompletionHandler(RegistrationIdComple
 }
 
 void SimulatedMTPushClient::setUserLanguage(const std::string& language, LanguageCompletion completion) {
-    record("setUserLanguage " + language);
+    journal_.record("setUserLanguage", language);
     const int code = serviceCode();
     std::optional<std::string> error;
     if (code == 0) {
@@ -155,24 +150,19 @@ void SimulatedMTPushClient::setUserLanguage(const std::string& language, Languag
 }
 
 void SimulatedMTPushClient::receiveCustomMessage(const Json& message) {
-    record("customMessage");
+    journal_.record("customMessage");
     NotificationCenter::defaultCenter().post(MTPushDidReceiveMessageNotification, {},
                                              UserInfo{{"message", message}});
 }
 
 void SimulatedMTPushClient::logIn() {
-    record("login");
+    journal_.record("login");
     NotificationCenter::defaultCenter().post(MTPushDidLoginNotification);
 }
 
 void SimulatedMTPushClient::failNextCall(int resCode) {
     std::lock_guard lock(mutex_);
     nextFailure_ = resCode;
-}
-
-std::vector<std::string> SimulatedMTPushClient::journal() const {
-    std::lock_guard lock(mutex_);
-    return journal_;
 }
 
 std::set<std::string> SimulatedMTPushClient::tags() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -83,14 +84,13 @@ public:
     void logIn();
     // The next service call (tags, registration id, language) answers this code.
     void failNextCall(int resCode);
-    // "setup appKey channel production=1 idfa=", "addTags a,b seq=3", ...
-    std::vector<std::string> journal() const;
+    // Lines such as "setup appKey channel production=1 idfa=", "addTags a,b seq=3", ...
+    const CallJournal& journal() const { return journal_; }
     std::set<std::string> tags() const;
     std::optional<std::string> language() const;
     std::optional<NSData> deviceToken() const;
 
 private:
-    void record(std::string line);
     // The code a service call answers now: a scripted failure, or the client's own state.
     int serviceCode();
     void answerTags(int64_t code, TagsCompletion completion, int64_t seq);
@@ -101,7 +101,7 @@ private:
     std::optional<int> nextFailure_;
     std::set<std::string> tags_;
     std::optional<std::string> language_;
-    std::vector<std::string> journal_;
+    CallJournal journal_;
 };
 
 }  // namespace kivo

@@ -33,8 +33,8 @@ bool SimulatedAppTransactionService::isAvailable() const {
 }
 
 AppTransactionOutcome SimulatedAppTransactionService::fetchShared() {
+    journal_.record("fetchShared");
     std::lock_guard lock(mutex_);
-    fetches_.push_back(std::this_thread::get_id());
     if (outcome_) return *outcome_;
     AppTransactionVerificationResult result;
     result.transaction.originalPurchaseDate = std::floor(Clock::current().now());
@@ -49,11 +49,6 @@ void SimulatedAppTransactionService::setAvailable(bool available) {
 void SimulatedAppTransactionService::setOutcome(AppTransactionOutcome outcome) {
     std::lock_guard lock(mutex_);
     outcome_ = std::move(outcome);
-}
-
-std::vector<std::thread::id> SimulatedAppTransactionService::fetches() const {
-    std::lock_guard lock(mutex_);
-    return fetches_;
 }
 
 }  // namespace kivo

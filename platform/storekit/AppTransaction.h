@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/CallJournal.h"
+
 namespace kivo {
 
 // The store's signed record of the app's own purchase (the app transaction), as the system of
@@ -66,14 +68,14 @@ public:
 
     void setAvailable(bool available);
     void setOutcome(AppTransactionOutcome outcome);
-    // The threads of the fetches so far, oldest first.
-    std::vector<std::thread::id> fetches() const;
+    // One "fetchShared" per fetch, with the thread it came on.
+    const CallJournal& journal() const { return journal_; }
 
 private:
     mutable std::mutex mutex_;
     bool available_ = true;
     std::optional<AppTransactionOutcome> outcome_;
-    std::vector<std::thread::id> fetches_;
+    CallJournal journal_;
 };
 
 }  // namespace kivo

@@ -396,11 +396,6 @@ void SimulatedStore::loadBundleCatalogue() {
     }
 }
 
-void SimulatedStore::journal(std::string name, std::string detail) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back({std::move(name), std::move(detail), std::this_thread::get_id()});
-}
-
 void SimulatedStore::deliver(std::function<void()> task) {
     Deliverer d;
     {
@@ -444,7 +439,7 @@ void SimulatedStore::startProductsRequest(const std::shared_ptr<SKProductsReques
     if (!request) return;
     std::string ids;
     for (const auto& id : request->productIdentifiers()) ids += (ids.empty() ? "" : ",") + id;
-    journal("startProductsRequest", ids);
+    journal_.record("startProductsRequest", ids);
     {
         std::lock_guard lock(mutex_);
         if (holdProducts_) {
@@ -457,7 +452,7 @@ void SimulatedStore::startProductsRequest(const std::shared_ptr<SKProductsReques
 }
 
 void SimulatedStore::addTransactionObserver(SKPaymentTransactionObserver* observer) {
-    journal("addTransactionObserver", "");
+    journal_.record("addTransactionObserver");
     SKTransactionList leftovers, unsettled;
     {
         std::lock_guard lock(mutex_);
@@ -484,7 +479,7 @@ void SimulatedStore::addTransactionObserver(SKPaymentTransactionObserver* observ
 }
 
 void SimulatedStore::removeTransactionObserver(SKPaymentTransactionObserver* observer) {
-    journal("removeTransactionObserver", "");
+    journal_.record("removeTransactionObserver");
     std::lock_guard lock(mutex_);
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
@@ -508,8 +503,8 @@ std::string SimulatedStore::restoredIdFor(const std::string& originalId) {
 }
 
 void SimulatedStore::addPayment(const SKPayment& payment) {
-    journal("addPayment",
-            payment.productIdentifier + " user=" + payment.applicationUsername.value_or("(null)"));
+    journal_.record("addPayment",
+                    payment.productIdentifier + " user=" + payment.applicationUsername.value_or("(null)"));
     killPoint("payment");
     auto transaction = std::make_shared<SKPaymentTransaction>(payment);
     bool hold;
@@ -584,7 +579,7 @@ void SimulatedStore::settle(const std::shared_ptr<SKPaymentTransaction>& transac
 
 void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransaction>& transaction) {
     if (!transaction) return;
-    journal("finishTransaction", transaction->transactionIdentifier().value_or("(null)"));
+    journal_.record("finishTransaction", transaction->transactionIdentifier().value_or("(null)"));
     killPoint("finish");
     bool removed = false;
     {
@@ -605,7 +600,7 @@ void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransactio
 }
 
 void SimulatedStore::restoreCompletedTransactions() {
-    journal("restoreCompletedTransactions", "");
+    journal_.record("restoreCompletedTransactions");
     std::optional<SKError> failure;
     std::vector<Restorable> list;
     {
@@ -782,18 +777,6 @@ void SimulatedStore::writeReceipt(const std::string& bytes) {
     const std::string path = appStoreReceiptURL();
     makeFolders(std::filesystem::path(path).parent_path().string());
     writeFileAtomically(path, bytes, 0600);
-}
-
-std::vector<SimulatedStore::Call> SimulatedStore::calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
-}
-
-std::vector<std::string> SimulatedStore::callNames() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> names;
-    for (const auto& c : calls_) names.push_back(c.name);
-    return names;
 }
 
 size_t SimulatedStore::observerCount() const {

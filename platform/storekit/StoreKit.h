@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
 
 namespace kivo {
@@ -234,12 +235,6 @@ public:
     static Deliverer immediately();               // on the thread of the app's call
     static Deliverer onThread(std::string name);  // a serial thread of the store's own
 
-    struct Call {
-        std::string name;    // "addPayment", "finishTransaction", "startProductsRequest", ...
-        std::string detail;  // the product ids, transaction id, application user name
-        std::thread::id thread;
-    };
-
     // What becomes of the next payment. A purchased payment gets a new transaction identifier.
     struct PaymentOutcome {
         enum Kind { Purchased, Failed, Deferred } kind = Purchased;
@@ -302,8 +297,9 @@ public:
     void removeReceipt();
     void writeReceipt(const std::string& bytes);
 
-    std::vector<Call> calls() const;
-    std::vector<std::string> callNames() const;
+    // "addPayment", "finishTransaction", "startProductsRequest", ..., with the product ids,
+    // transaction id or application user name as the detail.
+    const CallJournal& journal() const { return journal_; }
     size_t observerCount() const;
 
     // Where the queue is kept, and the list of every payment the store approved so far, across
@@ -312,7 +308,6 @@ public:
     static Json approvedPayments();
 
 private:
-    void journal(std::string name, std::string detail);
     void deliver(std::function<void()> task);
     std::vector<SKPaymentTransactionObserver*> observers() const;
     void notifyUpdated(const SKTransactionList& list);
@@ -345,7 +340,7 @@ private:
     std::map<std::string, std::string> restoredIds_;
     std::vector<std::string> receiptEntries_;
     int64_t nextId_ = 1000000001;
-    std::vector<Call> calls_;
+    CallJournal journal_;
     std::mutex saveMutex_;  // held while the queue file is written; taken before mutex_
     Json approved_ = Json::array();
     bool deliveredLeftovers_ = false;

@@ -10,7 +10,7 @@ UIApplication& UIApplication::sharedApplication() {
 void UIApplication::setIdleTimerDisabled(bool disabled) {
     std::lock_guard lock(mutex_);
     idleTimerDisabled_ = disabled;
-    journal_.push_back(std::string("idleTimerDisabled=") + (disabled ? "1" : "0"));
+    journal_.record("setIdleTimerDisabled", disabled ? "1" : "0");
 }
 
 bool UIApplication::isIdleTimerDisabled() const {
@@ -21,7 +21,7 @@ bool UIApplication::isIdleTimerDisabled() const {
 void UIApplication::setStatusBarHidden(bool hidden) {
     std::lock_guard lock(mutex_);
     statusBarHidden_ = hidden;
-    journal_.push_back(std::string("statusBarHidden=") + (hidden ? "1" : "0"));
+    journal_.record("setStatusBarHidden", hidden ? "1" : "0");
 }
 
 bool UIApplication::isStatusBarHidden() const {
@@ -37,16 +37,6 @@ UIApplicationState UIApplication::applicationState() const {
 void UIApplication::setApplicationState(UIApplicationState state) {
     std::lock_guard lock(mutex_);
     state_ = state;
-}
-
-std::vector<std::string> UIApplication::journal() const {
-    std::lock_guard lock(mutex_);
-    return journal_;
-}
-
-void UIApplication::clearJournal() {
-    std::lock_guard lock(mutex_);
-    journal_.clear();
 }
 
 }  // namespace kivo

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
 
 namespace kivo {
@@ -73,9 +74,9 @@ public:
     UIApplicationState applicationState() const;
     void setApplicationState(UIApplicationState state);
 
-    // "idleTimerDisabled=1", "statusBarHidden=1", ... in call order.
-    std::vector<std::string> journal() const;
-    void clearJournal();
+    // "setIdleTimerDisabled 1", "setStatusBarHidden 1", ... in call order. The application lives as
+    // long as the process, so tests may clear it.
+    CallJournal& journal() { return journal_; }
 
 private:
     UIApplication() = default;
@@ -84,7 +85,7 @@ private:
     bool idleTimerDisabled_ = false;
     bool statusBarHidden_ = false;
     UIApplicationState state_ = UIApplicationState::Inactive;
-    std::vector<std::string> journal_;
+    CallJournal journal_;
 };
 
 }  // namespace kivo

@@ -19,6 +19,34 @@ void ConsentService::install(std::shared_ptr<ConsentService> service) {
     InstalledService<ConsentService>::global().install(std::move(service));
 }
 
+namespace {
+
+const char* geographyName(UMPDebugGeography geography) {
+    switch (geography) {
+        case UMPDebugGeography::EEA: return "EEA";
+        case UMPDebugGeography::NotEEA: return "NotEEA";
+        case UMPDebugGeography::Disabled: break;
+    }
+    return "Disabled";
+}
+
+std::string parametersText(const UMPRequestParameters& parameters) {
+    std::string text;
+    if (const auto& debug = parameters.debugSettings) {
+        std::string devices;
+        for (const auto& id : debug->testDeviceIdentifiers) devices += (devices.empty() ? "" : ",") + id;
+        text = std::string("debugSettings geography=") + geographyName(debug->geography) +
+               " testDeviceIdentifiers=" + devices + " ";
+    }
+    return text + "tagForUnderAgeOfConsent=" + (parameters.tagForUnderAgeOfConsent ? "1" : "0");
+}
+
+const char* viewControllerText(const std::shared_ptr<UIViewController>& viewController) {
+    return viewController ? "viewController" : "no viewController";
+}
+
+}  // namespace
+
 void SimulatedConsentService::finish(Completion completion, std::optional<UMPError> error) {
     if (!completion) return;
     auto run = [completion = std::move(completion), error = std::move(error)] { completion(error); };
@@ -34,10 +62,10 @@ void SimulatedConsentService::finish(Completion completion, std::optional<UMPErr
 
 void SimulatedConsentService::requestConsentInfoUpdateWithParameters(const UMPRequestParameters& parameters,
                                                                      Completion completion) {
+    journal_.record("requestConsentInfoUpdateWithParameters", parametersText(parameters));
     std::optional<UMPError> error;
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back({Operation::Update, parameters, false, std::this_thread::get_id()});
         error = updateError_;
         if (!error) {
             // An update learns what the player's region needs; consent already given stays.
@@ -53,11 +81,10 @@ void SimulatedConsentService::requestConsentInfoUpdateWithParameters(const UMPRe
 
 void SimulatedConsentService::loadAndPresentIfRequiredFromViewController(
     std::shared_ptr<UIViewController> viewController, Completion completion) {
+    journal_.record("loadAndPresentIfRequiredFromViewController", viewControllerText(viewController));
     std::optional<UMPError> error;
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back(
-            {Operation::LoadAndPresent, std::nullopt, viewController != nullptr, std::this_thread::get_id()});
         error = formError_;
         if (!error && consent_ == UMPConsentStatus::Required) {
             if (!viewController) {
@@ -74,11 +101,10 @@ void SimulatedConsentService::loadAndPresentIfRequiredFromViewController(
 
 void SimulatedConsentService::presentPrivacyOptionsFormFromViewController(
     std::shared_ptr<UIViewController> viewController, Completion completion) {
+    journal_.record("presentPrivacyOptionsFormFromViewController", viewControllerText(viewController));
     std::optional<UMPError> error;
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back({Operation::PresentPrivacyOptions, std::nullopt, viewController != nullptr,
-                          std::this_thread::get_id()});
         error = privacyFormError_;
         if (!error && privacyOptions_ != UMPPrivacyOptionsRequirementStatus::Required)
             error = UMPError{UMPError::kDomain, UMPError::InvalidOperation,
@@ -160,11 +186,6 @@ bool SimulatedConsentService::completePending() {
     }
     run();
     return true;
-}
-
-std::vector<SimulatedConsentService::Call> SimulatedConsentService::calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
 }
 
 }  // namespace kivo

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/foundation/CallJournal.h"
 #include "platform/uikit/ViewHierarchy.h"
 
 namespace kivo {
@@ -81,14 +81,6 @@ public:
 // any thread.
 class SimulatedConsentService : public ConsentService {
 public:
-    enum class Operation { Update, LoadAndPresent, PresentPrivacyOptions };
-    struct Call {
-        Operation operation;
-        std::optional<UMPRequestParameters> parameters;  // for Update
-        bool hadViewController = false;
-        std::thread::id thread;
-    };
-
     void requestConsentInfoUpdateWithParameters(const UMPRequestParameters& parameters,
                                                 Completion completion) override;
     void loadAndPresentIfRequiredFromViewController(std::shared_ptr<UIViewController> viewController,
@@ -118,7 +110,10 @@ public:
     // Runs the oldest held completion on the calling thread; false when there is none.
     bool completePending();
 
-    std::vector<Call> calls() const;
+    // One call per request, named as above. The update's detail is its parameters,
+    // "debugSettings geography=<Disabled|EEA|NotEEA> testDeviceIdentifiers=<a,b> " (when set) then
+    // "tagForUnderAgeOfConsent=<0|1>"; a form's detail is "viewController" or "no viewController".
+    const CallJournal& journal() const { return journal_; }
 
 private:
     // Queues or runs later the completion of an operation whose outcome is already decided.
@@ -135,7 +130,7 @@ private:
     bool formAvailable_ = false;
     bool hold_ = false;
     std::vector<std::function<void()>> pending_;
-    std::vector<Call> calls_;
+    CallJournal journal_;
 };
 
 }  // namespace kivo

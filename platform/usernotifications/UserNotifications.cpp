@@ -19,25 +19,20 @@ void UNUserNotificationCenter::install(std::shared_ptr<UNUserNotificationCenter>
     InstalledService<UNUserNotificationCenter>::global().install(std::move(center));
 }
 
-void SimulatedNotificationCenter::record(std::string what) {
-    std::lock_guard lock(mutex_);
-    journal_.push_back({std::move(what), std::this_thread::get_id()});
-}
-
 std::shared_ptr<UNUserNotificationCenterDelegate> SimulatedNotificationCenter::delegate() const {
     std::lock_guard lock(mutex_);
     return delegate_.lock();
 }
 
 void SimulatedNotificationCenter::setDelegate(std::weak_ptr<UNUserNotificationCenterDelegate> delegate) {
-    record("setDelegate");
+    journal_.record("setDelegate");
     std::lock_guard lock(mutex_);
     delegate_ = std::move(delegate);
 }
 
 void SimulatedNotificationCenter::requestAuthorizationWithOptions(unsigned options,
                                                                   AuthorizationCompletion completion) {
-    record("requestAuthorization " + std::to_string(options));
+    journal_.record("requestAuthorization", std::to_string(options));
     UNAuthorizationStatus status;
     {
         std::lock_guard lock(mutex_);
@@ -50,7 +45,7 @@ void SimulatedNotificationCenter::requestAuthorizationWithOptions(unsigned optio
 
 void SimulatedNotificationCenter::getNotificationSettingsWithCompletionHandler(
     SettingsCompletion completion) {
-    record("getNotificationSettings");
+    journal_.record("getNotificationSettings");
     UNNotificationSettings settings;
     {
         std::lock_guard lock(mutex_);
@@ -61,7 +56,7 @@ void SimulatedNotificationCenter::getNotificationSettingsWithCompletionHandler(
 
 void SimulatedNotificationCenter::addNotificationRequest(const UNNotificationRequest& request,
                                                          AddCompletion completion) {
-    record("add " + request.identifier);
+    journal_.record("add", request.identifier);
     uint64_t serial = 0;
     {
         std::unique_lock lock(mutex_);
@@ -101,7 +96,7 @@ void SimulatedNotificationCenter::fire(const std::string& identifier, uint64_t s
         pending_.erase(it);
         delivered_.push_back(notification);
     }
-    record("deliver " + identifier);
+    journal_.record("deliver", identifier);
     if (UIApplication::sharedApplication().applicationState() != UIApplicationState::Active) return;
     if (auto d = delegate()) {
         std::weak_ptr<SimulatedNotificationCenter> weak = weak_from_this();
@@ -116,16 +111,16 @@ void SimulatedNotificationCenter::fire(const std::string& identifier, uint64_t s
 
 void SimulatedNotificationCenter::getPendingNotificationRequestsWithCompletionHandler(
     PendingCompletion completion) {
-    record("getPending");
+    journal_.record("getPending");
     auto requests = pending();
     if (completion) completion(requests);
 }
 
 void SimulatedNotificationCenter::removePendingNotificationRequestsWithIdentifiers(
     const std::vector<std::string>& identifiers) {
-    std::string what = "remove";
-    for (const auto& id : identifiers) what += " " + id;
-    record(what);
+    std::string ids;
+    for (const auto& id : identifiers) ids += (ids.empty() ? "" : " ") + id;
+    journal_.record("remove", std::move(ids));
     std::lock_guard lock(mutex_);
     if (removalError_) {
         std::string reason = *removalError_;
@@ -138,7 +133,7 @@ void SimulatedNotificationCenter::removePendingNotificationRequestsWithIdentifie
 }
 
 void SimulatedNotificationCenter::removeAllPendingNotificationRequests() {
-    record("removeAll");
+    journal_.record("removeAll");
     std::lock_guard lock(mutex_);
     pending_.clear();
 }
@@ -174,7 +169,7 @@ std::vector<UNNotification> SimulatedNotificationCenter::delivered() const {
 }
 
 bool SimulatedNotificationCenter::tap(const UNNotification& notification) {
-    record("tap " + notification.request.identifier);
+    journal_.record("tap", notification.request.identifier);
     auto d = delegate();
     if (!d) return false;
     auto completed = std::make_shared<bool>(false);
@@ -187,11 +182,6 @@ bool SimulatedNotificationCenter::tap(const UNNotification& notification) {
 std::optional<unsigned> SimulatedNotificationCenter::lastPresentationOptions() const {
     std::lock_guard lock(mutex_);
     return presentation_;
-}
-
-std::vector<SimulatedNotificationCenter::Call> SimulatedNotificationCenter::journal() const {
-    std::lock_guard lock(mutex_);
-    return journal_;
 }
 
 bool SimulatedNotificationCenter::hasDelegate() const {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 
@@ -122,11 +123,6 @@ public:
 class SimulatedNotificationCenter : public UNUserNotificationCenter,
                                     public std::enable_shared_from_this<SimulatedNotificationCenter> {
 public:
-    struct Call {
-        std::string what;  // "setDelegate", "requestAuthorization 15", "add <id>", "remove <id>", ...
-        std::thread::id thread;
-    };
-
     void setDelegate(std::weak_ptr<UNUserNotificationCenterDelegate> delegate) override;
     void requestAuthorizationWithOptions(unsigned options, AuthorizationCompletion completion) override;
     void getNotificationSettingsWithCompletionHandler(SettingsCompletion completion) override;
@@ -152,11 +148,11 @@ public:
     bool tap(const UNNotification& notification);
     // The presentation options the delegate gave for the last foreground notification.
     std::optional<unsigned> lastPresentationOptions() const;
-    std::vector<Call> journal() const;
+    // "setDelegate", "requestAuthorization 15", "add <id>", "remove <id> <id>", "deliver <id>", ...
+    const CallJournal& journal() const { return journal_; }
     bool hasDelegate() const;
 
 private:
-    void record(std::string what);
     void fire(const std::string& identifier, uint64_t serial);
     std::shared_ptr<UNUserNotificationCenterDelegate> delegate() const;
 
@@ -172,7 +168,7 @@ private:
     uint64_t nextSerial_ = 0;
     std::vector<UNNotification> delivered_;
     std::optional<unsigned> presentation_;
-    std::vector<Call> journal_;
+    CallJournal journal_;
 };
 
 // The application's part in notifications: its icon badge number and its registration for remote

@@ -103,12 +103,13 @@ TEST_F(JGPush, LaunchStartsThePushClientAndLocalNotifications) {
     kivo::ApplicationNotifications::shared().setApplicationIconBadgeNumber(4);
     launch();
 
-    EXPECT_EQ(client->journal(),
+    EXPECT_EQ(client->journal().lines(),
               (std::vector<std::string>{"registerForRemoteNotificationTypes 39",
                                         "setup key-9001 App Store production=1 idfa=", "resetBadge"}));
-    ASSERT_GE(center->journal().size(), 2u);
-    EXPECT_EQ(center->journal()[0].what, "setDelegate");
-    EXPECT_EQ(center->journal()[1].what, "requestAuthorization 15");
+    auto centerCalls = center->journal().lines();
+    ASSERT_GE(centerCalls.size(), 2u);
+    EXPECT_EQ(centerCalls[0], "setDelegate");
+    EXPECT_EQ(centerCalls[1], "requestAuthorization 15");
     EXPECT_TRUE(center->hasDelegate());
     EXPECT_EQ(kivo::ApplicationNotifications::shared().registrationCount(), 1);
     // Becoming active cleared the badge.
@@ -135,7 +136,7 @@ TEST_F(JGPush, ABlankAppKeyIsAnSdkErrorAndTheMessagesStillRun) {
     std::erase_if(errors, [](const auto& e) { return e.json().value("errCode", "") == "60101"; });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].json(), (Json{{"errCode", "80401"}, {"errMsg", "jgpush-初始化失败 -- app_key为空"}}));
-    EXPECT_TRUE(client->journal().empty());
+    EXPECT_TRUE(client->journal().calls().empty());
 
     // The client was never set up, so it refuses; local notifications work regardless.
     auto a = only(send("regid"));
@@ -256,7 +257,7 @@ TEST_F(JGPush, TagsGoThroughTheFilterWithSequenceThree) {
     auto added = only(send("addTags", Json{{"tags", {"vip", "cn", "", tooLong, 7}}}.dump()));
     EXPECT_TRUE(added.success);
     EXPECT_EQ(added.text, "设置用户标签成功");
-    EXPECT_EQ(client->journal().back(), "addTags cn,vip seq=3");
+    EXPECT_EQ(client->journal().lines().back(), "addTags cn,vip seq=3");
     EXPECT_EQ(parsed(only(send("getTags")).text), (Json{{"tags", {"cn", "vip"}}}));
 
     auto deleted = only(send("deleteTags", Json{{"tags", {"cn"}}}.dump()));

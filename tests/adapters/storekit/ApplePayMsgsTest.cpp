@@ -44,7 +44,7 @@ protected:
         return kivo::test::parsedText(c->answers()[i].text);
     }
     bool storeWasAsked(const std::string& call) const {
-        for (const auto& c : store->calls())
+        for (const auto& c : store->journal().calls())
             if (c.name == call) return true;
         return false;
     }
@@ -198,7 +198,7 @@ TEST_F(StoreMessages, StoreCallbacksOnTheStoresOwnThreadAnswerFromThere) {
     EXPECT_TRUE(std::filesystem::exists(archivePath("threaded")));
     // The payment was added from the product answer, on the store's thread.
     bool added = false;
-    for (const auto& call : store->calls()) {
+    for (const auto& call : store->journal().calls()) {
         if (call.name != "addPayment") continue;
         added = true;
         EXPECT_NE(call.thread, std::this_thread::get_id());

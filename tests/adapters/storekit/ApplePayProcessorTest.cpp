@@ -103,7 +103,7 @@ TEST_F(ApplePayProcessor, APurchaseAnswersItsRecordThenFinishesTheTransaction) {
               wrapped(2, "gems60", "order-1", "【苹果支付-支付-成功】,tranId:1000000001"));
     EXPECT_EQ(progressText(10307),
               wrapped(2, "gems60", "order-1", "【苹果支付-通道移除成功】tranId:1000000001"));
-    auto calls = store->calls();
+    auto calls = store->journal().calls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(calls[calls.size() - 3].name, "startProductsRequest");
     EXPECT_EQ(calls[calls.size() - 2].detail, "gems60 user=order-1");
@@ -140,7 +140,7 @@ TEST_F(ApplePayProcessor, APurchaseThatCannotStart) {
         EXPECT_EQ(progressCodes(), std::vector<int>{10305});
         EXPECT_EQ(processor().o_appleOrderInfo()->msg, c.text);
     }
-    for (const auto& call : store->calls()) EXPECT_NE(call.name, "startProductsRequest");
+    for (const auto& call : store->journal().calls()) EXPECT_NE(call.name, "startProductsRequest");
 }
 
 TEST_F(ApplePayProcessor, AProductTheStoreDoesNotKnow) {
@@ -260,7 +260,7 @@ TEST_F(ApplePayProcessor, ATransactionWhoseOrderWasNotKeptStaysQueuedUntilTheLef
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(outcomes[0].success);
     ASSERT_EQ(store->transactions().size(), 1u);
-    for (const auto& call : store->calls()) EXPECT_NE(call.name, "finishTransaction");
+    for (const auto& call : store->journal().calls()) EXPECT_NE(call.name, "finishTransaction");
     for (int code : progressCodes()) EXPECT_NE(code, 10306);
 
     // The next operation's leftover check archives it, price included, and only then finishes it.
@@ -389,7 +389,7 @@ TEST_F(ApplePayProcessor, ARestoreTakesOverAWaitingPurchase) {
     run();
     EXPECT_TRUE(outcomes.empty());  // the purchase gets no answer and pays nothing
     EXPECT_EQ(restored, std::vector<size_t>{0});
-    for (const auto& call : store->calls()) EXPECT_NE(call.name, "addPayment");
+    for (const auto& call : store->journal().calls()) EXPECT_NE(call.name, "addPayment");
 }
 
 TEST_F(ApplePayProcessor, AFailedProductRequestFailsThePurchase) {

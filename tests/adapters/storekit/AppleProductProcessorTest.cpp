@@ -75,7 +75,7 @@ TEST_F(LocalizedProducts, KnownProductsComeBackWithTheStoresLocalizedFields) {
 
 TEST_F(LocalizedProducts, TheLaterOfTwoDictionariesWithOneIdIsAsked) {
     auto c = request(Json::array({backend("gems60", "first"), backend("gems60", "second")}));
-    EXPECT_EQ(store->calls().back().detail, "gems60");
+    EXPECT_EQ(store->journal().calls().back().detail, "gems60");
     run();
     const Json answer = kivo::test::parsedText(c->answers()[0].text);
     ASSERT_EQ(answer["product"].size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(LocalizedProducts, TheLaterOfTwoDictionariesWithOneIdIsAsked) {
 TEST_F(LocalizedProducts, Failures) {
     auto noIds = request(Json::array({{{"name", "no id"}}, "not a dictionary"}));
     expectFailure(noIds, "【本地化价格】商品数据来源。错误：转换失败");
-    EXPECT_TRUE(store->calls().empty());
+    EXPECT_TRUE(store->journal().calls().empty());
 
     auto unknown = request(Json::array({backend("unknown", "x")}));
     run();

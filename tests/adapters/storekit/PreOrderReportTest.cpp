@@ -78,10 +78,10 @@ TEST_F(PreOrderReport, ALaterRunReportsThreeSecondsAfterStartUpOffTheMainThread)
     EXPECT_TRUE(component.b_InitData());
     EXPECT_EQ(counter(), 1);
     settle(2.9);
-    EXPECT_TRUE(service->fetches().empty());
+    EXPECT_TRUE(service->journal().calls().empty());
     settle(0.1);
-    ASSERT_EQ(service->fetches().size(), 1u);
-    EXPECT_NE(service->fetches()[0], std::this_thread::get_id());
+    ASSERT_EQ(service->journal().calls().size(), 1u);
+    EXPECT_NE(service->journal().calls()[0].thread, std::this_thread::get_id());
     auto reported = events.withCode(KivoSDK_AppTransaction::kEventVerifiedPreOrder);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].text, "2025-01-01 01:02:03 +0000");
@@ -89,7 +89,7 @@ TEST_F(PreOrderReport, ALaterRunReportsThreeSecondsAfterStartUpOffTheMainThread)
     // Network changes of a later run are not watched.
     networkChange();
     settle(3);
-    EXPECT_EQ(service->fetches().size(), 1u);
+    EXPECT_EQ(service->journal().calls().size(), 1u);
 }
 
 TEST_F(PreOrderReport, ALaterRunPastTheSeventhCheckDoesNothing) {
@@ -98,7 +98,7 @@ TEST_F(PreOrderReport, ALaterRunPastTheSeventhCheckDoesNothing) {
     Cps component;
     component.b_InitData();
     settle(3);
-    EXPECT_TRUE(service->fetches().empty());
+    EXPECT_TRUE(service->journal().calls().empty());
     EXPECT_EQ(counter(), 7);
 }
 
@@ -106,13 +106,13 @@ TEST_F(PreOrderReport, TheFirstRunChecksOnEveryNetworkChange) {
     Cps component;
     component.b_InitData();
     settle(3);
-    EXPECT_TRUE(service->fetches().empty());
+    EXPECT_TRUE(service->journal().calls().empty());
     EXPECT_EQ(counter(), std::nullopt);
 
     for (int i = 0; i < 3; ++i) networkChange();
     EXPECT_EQ(counter(), 3);
     settle(3);
-    EXPECT_EQ(service->fetches().size(), 3u);
+    EXPECT_EQ(service->journal().calls().size(), 3u);
 }
 
 TEST_F(PreOrderReport, AFirstRunWithoutAppTransactionsSchedulesNothing) {
@@ -122,7 +122,7 @@ TEST_F(PreOrderReport, AFirstRunWithoutAppTransactionsSchedulesNothing) {
     networkChange();
     settle(3);
     EXPECT_EQ(counter(), std::nullopt);
-    EXPECT_TRUE(service->fetches().empty());
+    EXPECT_TRUE(service->journal().calls().empty());
 }
 
 TEST_F(PreOrderReport, ALaterRunWithoutAppTransactionsSchedulesNothing) {
@@ -132,7 +132,7 @@ TEST_F(PreOrderReport, ALaterRunWithoutAppTransactionsSchedulesNothing) {
     component.b_InitData();
     settle(3);
     EXPECT_EQ(counter(), std::nullopt);
-    EXPECT_TRUE(service->fetches().empty());
+    EXPECT_TRUE(service->journal().calls().empty());
 }
 
 TEST_F(PreOrderReport, EachOutcomeItsEvent) {

@@ -18,7 +18,6 @@ using kivo::Json;
 using kivo::SimulatedConsentService;
 using kivo::UMPError;
 using kivo::test::RecordingCommiter;
-using Op = SimulatedConsentService::Operation;
 
 namespace {
 
@@ -96,18 +95,16 @@ TEST_F(Consent, StartsTwoSecondsAfterInitSdkAndStartsThePartnersBeforeTellingThe
 
     ump->b_initSDK();
     kivo::test::clock().advance(1.9);
-    EXPECT_TRUE(service->calls().empty());
+    EXPECT_TRUE(service->journal().calls().empty());
     kivo::test::clock().advance(0.1);
     kivo::test::clock().runUntilIdle();
 
-    auto calls = service->calls();
+    // Debug settings are given, but with no test device and no geography; not under age.
+    auto calls = service->journal().lines();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].operation, Op::Update);
-    ASSERT_TRUE(calls[0].parameters && calls[0].parameters->debugSettings);
-    EXPECT_TRUE(calls[0].parameters->debugSettings->testDeviceIdentifiers.empty());
-    EXPECT_EQ(calls[0].parameters->debugSettings->geography, kivo::UMPDebugGeography::Disabled);
-    EXPECT_FALSE(calls[0].parameters->tagForUnderAgeOfConsent);
-    EXPECT_EQ(calls[1].operation, Op::LoadAndPresent);
+    EXPECT_EQ(calls[0], "requestConsentInfoUpdateWithParameters debugSettings geography=Disabled "
+                        "testDeviceIdentifiers= tagForUnderAgeOfConsent=0");
+    EXPECT_EQ(service->journal().names()[1], "loadAndPresentIfRequiredFromViewController");
 
     EXPECT_TRUE(ump->is_umpHandleFinish());
     EXPECT_EQ(common, startMessages(0));
@@ -165,7 +162,7 @@ TEST_F(Consent, AFailedUpdateOrFormStillEndsGatheringAndIsReported) {
         kivo::test::clock().advance(2);
         kivo::test::clock().runUntilIdle();
 
-        EXPECT_EQ(fresh->calls().size(), c.wantCalls);
+        EXPECT_EQ(fresh->journal().calls().size(), c.wantCalls);
         EXPECT_EQ(common, startMessages(0));
         ASSERT_EQ(completes().size(), 1u);
         EXPECT_EQ(completes()[0].value("msg", "?"), "");
@@ -183,7 +180,7 @@ TEST_F(Consent, EveryInitSdkGathersAgainAndRestartsThePartners) {
     ump->b_initSDK();
     kivo::test::clock().advance(2);
     kivo::test::clock().runUntilIdle();
-    EXPECT_EQ(service->calls().size(), 4u);
+    EXPECT_EQ(service->journal().calls().size(), 4u);
     EXPECT_EQ(common.size(), 8u);
     EXPECT_EQ(completes().size(), 2u);
 }
@@ -257,7 +254,7 @@ TEST_F(Consent, ShowPresentsThePrivacyOptionsForm) {
     ASSERT_EQ(shown->answers().size(), 1u);
     EXPECT_TRUE(shown->answers()[0].success);
     EXPECT_EQ(shown->answers()[0].text, "展示成功");
-    EXPECT_EQ(service->calls().back().operation, Op::PresentPrivacyOptions);
+    EXPECT_EQ(service->journal().names().back(), "presentPrivacyOptionsFormFromViewController");
 
     service->setPrivacyOptionsFormError(
         UMPError{UMPError::kDomain, UMPError::Internal, "Form failed to present."});

@@ -36,8 +36,8 @@ TEST_F(AppController, SubscribesOnceAndSetsUpTheScreenAtLaunch) {
     EXPECT_EQ(controller.o_appLifeCycle(), 5);
     EXPECT_TRUE(kivo::UIApplication::sharedApplication().isIdleTimerDisabled());
     EXPECT_TRUE(kivo::UIApplication::sharedApplication().isStatusBarHidden());
-    EXPECT_EQ(kivo::UIApplication::sharedApplication().journal(),
-              (std::vector<std::string>{"idleTimerDisabled=1", "statusBarHidden=1"}));
+    EXPECT_EQ(kivo::UIApplication::sharedApplication().journal().lines(),
+              (std::vector<std::string>{"setIdleTimerDisabled 1", "setStatusBarHidden 1"}));
 }
 
 TEST_F(AppController, CountsStepsAndTellsWhenASwitchWasCancelled) {

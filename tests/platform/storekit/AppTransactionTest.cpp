@@ -27,7 +27,7 @@ TEST(AppTransaction, TheSimulatedStoreAnswersAVerifiedOrdinaryPurchase) {
     EXPECT_TRUE(result->verified);
     EXPECT_FALSE(result->transaction.preorderDate);
     EXPECT_EQ(result->transaction.originalPurchaseDate, kivo::test::clock().now());
-    EXPECT_EQ(service.fetches().size(), 1u);
+    EXPECT_EQ(service.journal().calls().size(), 1u);
 }
 
 }  // namespace

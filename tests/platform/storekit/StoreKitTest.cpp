@@ -138,7 +138,7 @@ TEST_F(StoreKitStandIn, ApprovesAPaymentWritesTheReceiptAndFinishingRemovesIt) {
     run();
     EXPECT_TRUE(store->transactions().empty());
     EXPECT_EQ(observer.updates().back().what, "removed");
-    auto calls = store->calls();
+    auto calls = store->journal().calls();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2].name, "addPayment");
     EXPECT_EQ(calls[calls.size() - 2].detail, "gems user=order-1");

@@ -62,7 +62,9 @@ TEST(SimulatedConsentService, ARequiredFormNeedsAViewControllerAndObtainsConsent
         EXPECT_EQ(form.error.has_value(), c.wantError);
         EXPECT_EQ(service.consentStatus(), c.want);
         EXPECT_EQ(service.privacyOptionsRequirementStatus(), Privacy::Required);
-        EXPECT_EQ(service.calls().back().hadViewController, c.withViewController);
+        EXPECT_EQ(service.journal().lines().back(),
+                  std::string("loadAndPresentIfRequiredFromViewController ") +
+                      (c.withViewController ? "viewController" : "no viewController"));
     }
 }
 
@@ -88,10 +90,9 @@ TEST(SimulatedConsentService, ScriptedErrorsAndHeldCompletions) {
     EXPECT_EQ(privacy.error->code, UMPError::InvalidOperation);
     EXPECT_FALSE(service.completePending());
 
-    auto calls = service.calls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].operation, SimulatedConsentService::Operation::Update);
-    EXPECT_EQ(calls[1].operation, SimulatedConsentService::Operation::PresentPrivacyOptions);
+    EXPECT_EQ(service.journal().lines(),
+              (std::vector<std::string>{"requestConsentInfoUpdateWithParameters tagForUnderAgeOfConsent=0",
+                                        "presentPrivacyOptionsFormFromViewController no viewController"}));
 }
 
 }  // namespace
