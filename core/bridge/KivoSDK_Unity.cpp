@@ -1,6 +1,7 @@
 #include "core/bridge/KivoSDK_Unity.h"
 
 #include "core/KivoSDK.h"
+#include "core/bridge/CallIdentifier.h"
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
 #include "core/bridge/KivoSDK_Unity_MsgCommiter.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
@@ -40,8 +41,7 @@ void KivoSDK_Unity::unityCallFunc(const OptText& request) {
     OptText mainOrder = kivo::textMember(dict, "mainOrder");
     OptText subOrder = kivo::textMember(dict, "subOrder");
     OptText args = argumentText(dict);
-    const Json* callbackValue = kivo::member(dict, "callbackId");
-    int64_t callbackId = callbackValue ? kivo::longLongValue(kivo::describe(*callbackValue)) : 0;
+    const int64_t callbackId = kivo::callIdentifierOf(dict);
 
     kivo::CommiterPtr commiter;
     if (callbackId != 0) {

@@ -14,7 +14,8 @@ extern char** environ;
 
 namespace kivo::test {
 
-ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds) {
+ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds,
+                     const SignalOnOutput& signalOnOutput) {
     ChildResult result;
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return result;
@@ -47,7 +48,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
     }
     std::string outText;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-    bool outOpen = true, errOpen = true;
+    bool outOpen = true, errOpen = true, signalled = false;
     while (outOpen || errOpen) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -64,6 +65,10 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
             ssize_t n = read(out[0], buf, sizeof buf);
             if (n > 0) outText.append(buf, size_t(n));
             else outOpen = false;
+            if (signalOnOutput.signal && !signalled && outText.find(signalOnOutput.text) != std::string::npos) {
+                signalled = true;
+                kill(pid, signalOnOutput.signal);
+            }
         }
         if (fds[1].revents) {
             ssize_t n = read(err[0], buf, sizeof buf);
