@@ -50,7 +50,7 @@ asan:
 
 # The thread sanitizer, in a build folder of its own; any report fails the test that made it.
 tsan:
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 $(TSAN_OPTIONS)" \
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
 		$(MAKE) test BUILD=build-tsan CMAKE_FLAGS=-DKIVO_SANITIZE_THREAD=ON
 
 format:

@@ -356,8 +356,8 @@ TEST_F(Config, LogEnableSetsTheConsoleLog) {
 }
 
 TEST_F(Config, DemoConfigurationIsCompleteAndLocal) {
-    auto demo =
-        std::filesystem::path(__FILE__).parent_path() / "../../../examples/Demo.app/KivoSDKConfig.plist";
+    // Not beside __FILE__: a compiler cache may record the source path relative to the build folder.
+    auto demo = std::filesystem::path(KIVO_DEMO_BUNDLE_SOURCE) / "KivoSDKConfig.plist";
     std::ifstream in(demo, std::ios::binary);
     ASSERT_TRUE(in) << demo;
     kivo::test::writeBundleFile("KivoSDKConfig.plist", std::string(std::istreambuf_iterator<char>(in), {}));
