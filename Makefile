@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench bench-startup bench-webpage asan clean format
+.PHONY: all deps configure build test run bench bench-startup bench-webpage asan tsan clean format
 
 all: build
 
@@ -65,8 +65,13 @@ run: build
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS=-DKIVO_SANITIZE=ON
 
+# The thread sanitizer, in a build folder of its own; any report fails the test that made it.
+tsan:
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
+		$(MAKE) test BUILD=build-tsan CMAKE_FLAGS=-DKIVO_SANITIZE_THREAD=ON
+
 format:
 	find app core platform server business adapters engine tools tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-tsan

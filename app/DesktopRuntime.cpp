@@ -30,6 +30,7 @@ struct Runtime {
     std::unique_ptr<LifecycleDriver> driver;
     std::shared_ptr<ManualClock> manualClock;  // set before any other thread starts
     bool terminated = false;  // main thread only
+    std::atomic<bool> shutdownRequested{false};  // a termination signal arrived
     std::atomic<int> exitCode{0};
 };
 
@@ -108,7 +109,8 @@ int hostAdvanceClock(void*, double seconds) {
     if (!clock) return 0;
     // Advancing runs main-queue tasks on the calling thread; a bad amount would never end.
     if (!MainQueue::isMainThread() || !std::isfinite(seconds) || seconds < 0) return -1;
-    clock->advance(seconds);
+    // A termination signal ends the advance early; the orderly end is queued behind it.
+    clock->advance(seconds, [] { return runtime().shutdownRequested.load(); });
     return 1;
 }
 
@@ -120,6 +122,7 @@ void watchSignals(sigset_t set) {
     std::thread([set] {
         int sig = 0;
         while (sigwait(&set, &sig) == 0) {
+            runtime().shutdownRequested = true;
             MainQueue::shared().async([] { endApplication(0); });
         }
     }).detach();

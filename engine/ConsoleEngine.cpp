@@ -2,6 +2,7 @@
 // prints every message the SDK sends it on standard output, one JSON object per line.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -15,15 +16,17 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/bridge/CallIdentifier.h"
 #include "engine/UnityFrameworkABI.h"
 
 struct PaliskEngineInstance {};
 
 namespace {
 
-using nlohmann::json;
-
 constexpr double kWaitLimitSeconds = 30.0;
+// One :advance moves the clock at most this far, so that a typing slip cannot keep the main thread
+// busy with timers for hours.
+constexpr double kAdvanceLimitSeconds = 30 * 24 * 3600.0;
 
 struct Engine {
     const PaliskHostServices* host = nullptr;
@@ -32,7 +35,7 @@ struct Engine {
     bool running = false;
     std::mutex mutex;
     std::condition_variable answered;
-    std::unordered_map<long long, int> pending;  // call identifier -> answers still due
+    std::unordered_map<int64_t, int> pending;  // call identifier -> answers still due
     std::mutex outMutex;
 };
 
@@ -50,22 +53,6 @@ void log(const std::string& line) {
     }
 }
 
-// The call identifier as the SDK reads it: the value written as text, then its leading digits.
-long long callbackIdOf(const json& value) {
-    if (value.is_number_integer()) return value.get<long long>();
-    if (value.is_number_unsigned()) return static_cast<long long>(value.get<unsigned long long>());
-    if (value.is_number_float()) return static_cast<long long>(value.get<double>());
-    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    if (value.is_string()) return std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10);
-    return 0;
-}
-
-long long requestCallbackId(const std::string& line) {
-    json request = json::parse(line, nullptr, false);
-    if (request.is_discarded() || !request.is_object()) return 0;
-    auto it = request.find("callbackId");
-    return it == request.end() ? 0 : callbackIdOf(*it);
-}
 
 void waitForAnswers() {
     Engine& e = engine();
@@ -120,6 +107,11 @@ void advanceClock(const std::string& arg) {
         log("console engine: :advance needs a number of seconds >= 0, not \"" + arg + "\"");
         return;
     }
+    if (seconds > kAdvanceLimitSeconds) {
+        log("console engine: :advance moves at most " + std::to_string(int64_t(kAdvanceLimitSeconds)) +
+            " seconds (30 days) at a time, not \"" + arg + "\"");
+        return;
+    }
     int result = 0;
     if (e.host->advance_clock) {
         runOnMainAndWait([&] { result = e.host->advance_clock(e.host->context, seconds); });
@@ -161,7 +153,10 @@ void readInput() {
             command(line);
             continue;
         }
-        if (long long id = requestCallbackId(line); id != 0) {
+        // A C text ends at its first NUL, which would hand the SDK a shorter, perhaps valid, request;
+        // a control byte in its place keeps the line as unreadable as it is.
+        std::replace(line.begin(), line.end(), '\0', '\x01');
+        if (int64_t id = kivo::callIdentifierOfText(line); id != 0) {
             std::lock_guard lock(e.mutex);
             ++e.pending[id];
         }
@@ -207,9 +202,9 @@ void sendMessage(PaliskEngineInstance*, const char* object, const char* method, 
         std::fflush(stdout);
     }
     if (method && std::string(method) == "ReceivePlatformReceipt" && message) {
-        json answer = json::parse(message, nullptr, false);
-        if (!answer.is_discarded() && answer.is_object() && answer.contains("callbackId")) {
-            long long id = callbackIdOf(answer["callbackId"]);
+        kivo::Json answer = kivo::Json::parse(message, nullptr, false);
+        if (answer.is_object() && answer.contains("callbackId")) {
+            const int64_t id = kivo::callIdentifierOf(answer);
             std::lock_guard lock(e.mutex);
             auto it = e.pending.find(id);
             if (it != e.pending.end() && --it->second <= 0) e.pending.erase(it);

@@ -12,9 +12,17 @@ using kivo::Json;
 
 namespace {
 
-// Written on the completion queue, read by the server clock's fall-back from any thread.
-std::mutex g_lastTimeStampMutex;
-std::optional<Json> g_lastTimeStamp;
+// Written on the completion queue, read by the server clock's fall-back from any thread; never
+// destroyed, since the completion thread may still write it while the process exits.
+struct LastTimeStamp {
+    std::mutex mutex;
+    std::optional<Json> value;
+};
+
+LastTimeStamp& lastTimeStamp() {
+    static auto* last = new LastTimeStamp();
+    return *last;
+}
 
 int32_t clampToInt32(int64_t value) {
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -74,8 +82,9 @@ void KivoSDK_PhpApi_Reponse::parsePhpReponse(const Json& phpReponse, const std::
         if ((o_timeStamp = optionalMember(phpReponse, key))) break;
     }
     {
-        std::lock_guard lock(g_lastTimeStampMutex);
-        g_lastTimeStamp = o_timeStamp;
+        LastTimeStamp& last = lastTimeStamp();
+        std::lock_guard lock(last.mutex);
+        last.value = o_timeStamp;
     }
     o_result_dic = optionalMember(phpReponse, "result");
     o_resultStr = KivoSDK_Tool::getJsonStrWithDic(o_result_dic);
@@ -97,6 +106,7 @@ std::string KivoSDK_PhpApi_Reponse::getServiceStatusMsg(const kivo::OptText& pre
 }
 
 std::optional<Json> KivoSDK_PhpApi_Reponse::getKivoSDK_SeverTime() {
-    std::lock_guard lock(g_lastTimeStampMutex);
-    return g_lastTimeStamp;
+    LastTimeStamp& last = lastTimeStamp();
+    std::lock_guard lock(last.mutex);
+    return last.value;
 }

@@ -9,6 +9,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
+#include "platform/dispatch/MainQueue.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -134,57 +135,76 @@ int64_t KivoSDK_AppLovin_Msg_MAXAd_Base::retryDelaySeconds(int64_t attempt) {
     return int64_t{1} << std::clamp<int64_t>(attempt, 0, 6);
 }
 
-void KivoSDK_AppLovin_Msg_MAXAd_Base::didLoadAd(const kivo::MAAd& ad) {
-    if (o_preLoad()) {
-        toEngineSucMsg(kStatusLoaded, ad, "预加载模式-广告源加载成功");
+void KivoSDK_AppLovin_Msg_MAXAd_Base::onMainThread(std::function<void()> event) {
+    if (kivo::MainQueue::isMainThread()) {
+        event();
         return;
     }
-    toEngineSucMsg(kStatusLoaded, ad, "准备开始播放");
-    b_showAd();
+    std::weak_ptr<KivoSDK_AppLovin_Msg_MAXAd_Base> weak = weak_from_this();
+    kivo::MainQueue::shared().async([weak, event = std::move(event)] {
+        if (auto self = weak.lock()) event();
+    });
+}
+
+void KivoSDK_AppLovin_Msg_MAXAd_Base::didLoadAd(const kivo::MAAd& ad) {
+    onMainThread([this, ad] {
+        if (o_preLoad()) {
+            toEngineSucMsg(kStatusLoaded, ad, "预加载模式-广告源加载成功");
+            return;
+        }
+        toEngineSucMsg(kStatusLoaded, ad, "准备开始播放");
+        b_showAd();
+    });
 }
 
 void KivoSDK_AppLovin_Msg_MAXAd_Base::didFailToLoadAdForAdUnitIdentifier(const std::string& adUnitIdentifier,
                                                                          const kivo::MAError& error) {
-    std::optional<int64_t> retryIn;
-    bool preLoad;
-    std::string typeStr;
-    {
-        std::lock_guard lock(mutex_);
-        if (retryAttempt_ < retryLoadMaxNum_) {
-            ++retryAttempt_;
-            retryIn = retryDelaySeconds(retryAttempt_);
+    onMainThread([this, adUnitIdentifier, error] {
+        std::optional<int64_t> retryIn;
+        bool preLoad;
+        std::string typeStr;
+        {
+            std::lock_guard lock(mutex_);
+            if (retryAttempt_ < retryLoadMaxNum_) {
+                ++retryAttempt_;
+                retryIn = retryDelaySeconds(retryAttempt_);
+            }
+            preLoad = preLoad_;
+            typeStr = maxAdTypeStr_;
         }
-        preLoad = preLoad_;
-        typeStr = maxAdTypeStr_;
-    }
-    if (retryIn) {
-        std::weak_ptr<KivoSDK_AppLovin_Msg_MAXAd_Base> weak = weak_from_this();
-        KivoSDK_Tool_GCD::addDelayTask(static_cast<float>(*retryIn), [weak] {
-            if (auto self = weak.lock()) self->b_loadAd();
-        });
-        return;
-    }
-    b_toEngineFailMsg(preLoad ? kCodePreloadFailed : kCodeLoadFailed,
-                      loadFailureText(typeStr, adUnitIdentifier, error));
-    b_stopLoadAd();
+        if (retryIn) {
+            std::weak_ptr<KivoSDK_AppLovin_Msg_MAXAd_Base> weak = weak_from_this();
+            KivoSDK_Tool_GCD::addDelayTask(static_cast<float>(*retryIn), [weak] {
+                if (auto self = weak.lock()) self->b_loadAd();
+            });
+            return;
+        }
+        b_toEngineFailMsg(preLoad ? kCodePreloadFailed : kCodeLoadFailed,
+                          loadFailureText(typeStr, adUnitIdentifier, error));
+        b_stopLoadAd();
+    });
 }
 
 void KivoSDK_AppLovin_Msg_MAXAd_Base::didDisplayAd(const kivo::MAAd& ad) {
-    toEngineSucMsg(kStatusDisplayed, ad, "播放中");
+    onMainThread([this, ad] { toEngineSucMsg(kStatusDisplayed, ad, "播放中"); });
 }
 
 void KivoSDK_AppLovin_Msg_MAXAd_Base::didClickAd(const kivo::MAAd& ad) {
-    toEngineSucMsg(kStatusClicked, ad, "用户点击广告");
+    onMainThread([this, ad] { toEngineSucMsg(kStatusClicked, ad, "用户点击广告"); });
 }
 
 void KivoSDK_AppLovin_Msg_MAXAd_Base::didHideAd(const kivo::MAAd& ad) {
-    toEngineSucMsg(kStatusHidden, ad, "广告隐藏");
-    b_preLoadAd();
+    onMainThread([this, ad] {
+        toEngineSucMsg(kStatusHidden, ad, "广告隐藏");
+        b_preLoadAd();
+    });
 }
 
 void KivoSDK_AppLovin_Msg_MAXAd_Base::didFailToDisplayAd(const kivo::MAAd&, const kivo::MAError&) {
-    b_toEngineFailMsg(kCodeDisplayFailed, std::string("展示失败"));
-    b_preLoadAd();
+    onMainThread([this] {
+        b_toEngineFailMsg(kCodeDisplayFailed, std::string("展示失败"));
+        b_preLoadAd();
+    });
 }
 
 bool KivoSDK_AppLovin_Msg_MAXAd_Base::o_preLoad() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,8 @@ class KivoSDK_AppLovin_Msg_MAXAd_Base : public KivoSDK_MsgSubDealer_Protocol,
     // Closes this handler's ad when the notification names its type.
     void receiveCloseMaxAdNoti(const kivo::Notification& notification);
 
+    // The client's events, from whatever thread it delivers them on; each is handled on the main
+    // thread, where the views live and requests arrive.
     void didLoadAd(const kivo::MAAd& ad) override;
     void didFailToLoadAdForAdUnitIdentifier(const std::string& adUnitIdentifier,
                                             const kivo::MAError& error) override;
@@ -83,6 +86,8 @@ class KivoSDK_AppLovin_Msg_MAXAd_Base : public KivoSDK_MsgSubDealer_Protocol,
 
 protected:
     std::weak_ptr<kivo::MAAdDelegate> eventReceiver() { return weak_from_this(); }
+    // Runs event now when on the main thread, otherwise queued there while this handler lives.
+    void onMainThread(std::function<void()> event);
     void setPreLoad(bool preLoad);
 
     // Guards the request's state and the subclasses' ad objects. Events may come from the

@@ -35,7 +35,7 @@ void KivoSDK_AppLovin_Msg_maxAd_rewarded::b_showAd() {
 }
 
 void KivoSDK_AppLovin_Msg_maxAd_rewarded::didRewardUserForAd(const kivo::MAAd& ad, const kivo::MAReward&) {
-    toEngineSucMsg(kStatusRewarded, ad, "激励广告播放成功_用户领取奖励");
+    onMainThread([this, ad] { toEngineSucMsg(kStatusRewarded, ad, "激励广告播放成功_用户领取奖励"); });
 }
 
 std::shared_ptr<kivo::MARewardedAd> KivoSDK_AppLovin_Msg_maxAd_rewarded::o_rewardedAd() const {

@@ -1,6 +1,9 @@
 #include "adapters/push/KivoSDK_Notification.h"
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
+#include <string>
 
 #include "core/KivoSDK.h"
 #include "core/tools/KivoSDK_LoggerTool.h"
@@ -16,6 +19,13 @@ namespace {
 const std::string kNotInitialisedText = "本地推送未初始化，请检查";
 constexpr int kMissing = 10102;
 constexpr int kNotificationEvent = 11101;
+
+// "local_push_<seconds>_<n>": the seconds alone repeat for two adds within one second, and the
+// platform then replaces the first request with the second.
+std::string nextLocalIdentifier() {
+    static std::atomic<uint64_t> count{0};
+    return "local_push_" + KivoSDK_Tool_Date::gs_getCurrentTimeBySecond() + "_" + std::to_string(++count);
+}
 
 }  // namespace
 
@@ -76,7 +86,7 @@ void KivoSDK_Notification::addLocalNotificationWithTitle(const std::string& titl
             return;
         }
         kivo::UNNotificationRequest request;
-        request.identifier = "local_push_" + KivoSDK_Tool_Date::gs_getCurrentTimeBySecond();
+        request.identifier = nextLocalIdentifier();
         // Empty texts stay unset, as the platform shows them.
         request.content.title = title;
         request.content.subtitle = subTitle;

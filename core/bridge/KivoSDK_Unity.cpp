@@ -1,6 +1,7 @@
 #include "core/bridge/KivoSDK_Unity.h"
 
 #include "core/KivoSDK.h"
+#include "core/bridge/CallIdentifier.h"
 #include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
 #include "core/bridge/KivoSDK_Unity_MsgCommiter.h"
@@ -47,8 +48,7 @@ void KivoSDK_Unity::unityCallFunc(const OptText& request) {
     OptText mainOrder = kivo::textMember(dict, "mainOrder");
     OptText subOrder = kivo::textMember(dict, "subOrder");
     OptText args = argumentText(dict);
-    const Json* callbackValue = kivo::member(dict, "callbackId");
-    int64_t callbackId = callbackValue ? kivo::longLongValue(kivo::describe(*callbackValue)) : 0;
+    const int64_t callbackId = kivo::callIdentifierOf(dict);
 
     kivo::CommiterPtr commiter;
     if (callbackId != 0) {

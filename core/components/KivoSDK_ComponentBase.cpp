@@ -1,6 +1,11 @@
 #include "core/components/KivoSDK_ComponentBase.h"
 
 #include "core/components/KivoSDK_ComponentMgr.h"
+#include "platform/foundation/NotificationCenter.h"
+
+KivoSDK_ComponentBase::~KivoSDK_ComponentBase() {
+    kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<const kivo::Object*>(this));
+}
 
 std::shared_ptr<KivoSDK_ComponentVersion> KivoSDK_ComponentBase::getComponentVersion() {
     {

@@ -16,6 +16,10 @@
 class KivoSDK_ComponentBase : public virtual kivo::Object {
     KIVO_DECLARE_CLASS(KivoSDK_ComponentBase, kivo::Object)
 
+    // Ends every subscription the component made under its own object (lifecycle, delegate, common
+    // and analytic listeners, notifications), so that none outlives it.
+    ~KivoSDK_ComponentBase() override;
+
     // Required versions by component tag, checked in this order.
     using Requirements = std::vector<std::pair<std::string, std::string>>;
 

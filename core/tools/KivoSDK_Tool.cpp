@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/tools/JsonText.h"
 #include "core/tools/JsonWriter.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/Console.h"
@@ -14,46 +15,13 @@ using kivo::OptText;
 
 namespace {
 
-constexpr size_t kMaxJsonDepth = 512;
-
-bool isBlank(const std::string& s) {
-    for (char c : s) {
-        if (c != ' ' && c != '\t') return false;
-    }
-    return true;
-}
-
-// Outside input may nest deeply enough to exhaust the stack of every recursive walker.
-bool nestingWithinLimit(const std::string& text) {
-    size_t depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > kMaxJsonDepth) return false;
-        } else if (c == '}' || c == ']') {
-            if (depth > 0) --depth;
-        }
-    }
-    return true;
-}
+bool isBlank(const std::string& s) { return kivo::isBlankText(s); }
 
 }  // namespace
 
 std::optional<Json> KivoSDK_Tool::getJsonWithStr(const OptText& text) {
-    if (!text || isBlank(*text)) return Json::object();
-    if (!nestingWithinLimit(*text)) return std::nullopt;
-    Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) return std::nullopt;
-    return parsed;
+    if (!text) return Json::object();
+    return kivo::parseJsonContainer(*text);
 }
 
 std::string KivoSDK_Tool::getJsonStrWithDic(const Json& dic) {

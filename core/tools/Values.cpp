@@ -44,12 +44,14 @@ int64_t longLongValue(std::string_view text) {
     uint64_t magnitude = 0;
     const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
                                     : uint64_t(std::numeric_limits<int64_t>::max());
+    // Checked before multiplying: twenty digits can wrap an unsigned 64-bit value.
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + uint64_t(text[i] - '0');
-        if (magnitude >= limit) {
+        const uint64_t digit = uint64_t(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) {
             magnitude = limit;
             break;
         }
+        magnitude = magnitude * 10 + digit;
     }
     if (negative) return magnitude == limit ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
     return int64_t(magnitude);

@@ -68,17 +68,21 @@ void ManualClock::moveTo(double uptime) {
 
 void ManualClock::runUntilIdle() { MainQueue::shared().runUntilIdle(); }
 
-void ManualClock::advance(double seconds) {
+void ManualClock::advance(double seconds) { advance(seconds, nullptr); }
+
+bool ManualClock::advance(double seconds, const std::function<bool()>& stop) {
     const double target = uptime_.load() + seconds;
     MainQueue& queue = MainQueue::shared();
     for (;;) {
         queue.runUntilIdle();
+        if (stop && stop()) return false;
         auto next = queue.nextDueTime();
         if (!next || *next > target) break;
         moveTo(*next);
     }
     moveTo(target);
     queue.runUntilIdle();
+    return true;
 }
 
 }  // namespace kivo

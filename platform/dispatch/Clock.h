@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace kivo {
@@ -37,6 +38,9 @@ public:
     double uptime() const override;
 
     void advance(double seconds);
+    // As advance(), but checks stop() before each task falling due and leaves time where it is
+    // once stop() is true; false when it stopped early.
+    bool advance(double seconds, const std::function<bool()>& stop);
     // Runs the main-queue tasks that are due now, without moving time.
     void runUntilIdle();
     void setNow(double unixTime);

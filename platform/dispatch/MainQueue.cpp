@@ -159,6 +159,16 @@ void MainQueue::run() {
     }
 }
 
+size_t MainQueue::discardAll() {
+    std::vector<Item> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(items_);
+    }
+    // Destroyed outside the lock: a task's captures may queue or cancel work as they go.
+    return dropped.size();
+}
+
 void MainQueue::stop() {
     std::shared_ptr<MainQueueLoop> loop;
     {

@@ -5,19 +5,29 @@
 namespace kivo {
 namespace {
 
-std::mutex g_mutex;
-std::shared_ptr<UnityFramework> g_framework;
+// Never destroyed: any thread may send to the engine while the process exits.
+struct Slot {
+    std::mutex mutex;
+    std::shared_ptr<UnityFramework> framework;
+};
+
+Slot& slot() {
+    static auto* s = new Slot();
+    return *s;
+}
 
 }  // namespace
 
 std::shared_ptr<UnityFramework> UnityFrameworkSlot::get() {
-    std::lock_guard lock(g_mutex);
-    return g_framework;
+    Slot& s = slot();
+    std::lock_guard lock(s.mutex);
+    return s.framework;
 }
 
 void UnityFrameworkSlot::set(std::shared_ptr<UnityFramework> framework) {
-    std::lock_guard lock(g_mutex);
-    g_framework = std::move(framework);
+    Slot& s = slot();
+    std::lock_guard lock(s.mutex);
+    s.framework = std::move(framework);
 }
 
 }  // namespace kivo

@@ -5,8 +5,16 @@
 namespace kivo {
 namespace {
 
-std::mutex g_mutex;
-TraceTransport::Post g_post;
+// Never destroyed: the completion thread may post traces while the process exits.
+struct Replacement {
+    std::mutex mutex;
+    TraceTransport::Post post;
+};
+
+Replacement& replacementSlot() {
+    static auto* r = new Replacement();
+    return *r;
+}
 
 }  // namespace
 
@@ -15,8 +23,9 @@ void TraceTransport::post(int32_t api, const std::optional<Json>& param,
                           KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock) {
     Post replacement;
     {
-        std::lock_guard lock(g_mutex);
-        replacement = g_post;
+        Replacement& slot = replacementSlot();
+        std::lock_guard lock(slot.mutex);
+        replacement = slot.post;
     }
     if (replacement) {
         replacement(api, param, std::move(finishBlock), std::move(finishAbnormalBlock));
@@ -27,8 +36,9 @@ void TraceTransport::post(int32_t api, const std::optional<Json>& param,
 }
 
 void TraceTransport::setPostForTesting(Post post) {
-    std::lock_guard lock(g_mutex);
-    g_post = std::move(post);
+    Replacement& slot = replacementSlot();
+    std::lock_guard lock(slot.mutex);
+    slot.post = std::move(post);
 }
 
 }  // namespace kivo

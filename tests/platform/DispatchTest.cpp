@@ -89,6 +89,22 @@ TEST_F(MainQueueTest, RepeatingTimerFiresOncePerInterval) {
     EXPECT_EQ(beats.size(), 4u);
 }
 
+TEST_F(MainQueueTest, AdvanceStopsBetweenTasksOnceAskedTo) {
+    std::vector<double> beats;
+    auto timer = queue.scheduleRepeating(5, [&] { beats.push_back(since()); });
+    std::atomic<bool> stop{false};
+    queue.after(12, [&] { stop = true; });  // as a shutdown request arriving mid-way
+    EXPECT_FALSE(clock.advance(3600, [&] { return stop.load(); }));
+    EXPECT_EQ(beats, (std::vector<double>{5, 10}));
+    EXPECT_DOUBLE_EQ(since(), 12) << "time stays where the advance stopped";
+
+    stop = false;
+    EXPECT_TRUE(clock.advance(8, [&] { return stop.load(); }));
+    EXPECT_EQ(beats, (std::vector<double>{5, 10, 15, 20}));
+    EXPECT_DOUBLE_EQ(since(), 20);
+    timer->invalidate();
+}
+
 TEST_F(MainQueueTest, TimerInvalidatedFromItsOwnTaskOrAnotherThread) {
     int ownBeats = 0;
     std::shared_ptr<RepeatingTimer> own;

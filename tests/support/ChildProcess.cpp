@@ -52,7 +52,8 @@ Spawned spawnWithPipes(const std::vector<std::string>& argv) {
 
 namespace kivo::test {
 
-ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds) {
+ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds,
+                     const SignalOnOutput& signalOnOutput) {
     ChildResult result;
     Spawned child = spawnWithPipes(argv);
     if (child.pid <= 0) return result;
@@ -66,7 +67,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
     }
     std::string outText;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-    bool outOpen = true, errOpen = true;
+    bool outOpen = true, errOpen = true, signalled = false;
     while (outOpen || errOpen) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -83,6 +84,10 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
             ssize_t n = read(child.out, buf, sizeof buf);
             if (n > 0) outText.append(buf, size_t(n));
             else outOpen = false;
+            if (signalOnOutput.signal && !signalled && outText.find(signalOnOutput.text) != std::string::npos) {
+                signalled = true;
+                kill(pid, signalOnOutput.signal);
+            }
         }
         if (fds[1].revents) {
             ssize_t n = read(child.err, buf, sizeof buf);

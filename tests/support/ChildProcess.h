@@ -15,9 +15,16 @@ struct ChildResult {
     bool timedOut = false;
 };
 
+// A signal sent to the child once its standard output holds a given text.
+struct SignalOnOutput {
+    std::string text;
+    int signal = 0;
+};
+
 // Runs a program with the given standard input and collects its output; kills it after
 // limitSeconds (a safety limit for a hung child, not a wait for a timer).
-ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds = 60);
+ChildResult runChild(const std::vector<std::string>& argv, const std::string& input, double limitSeconds = 60,
+                     const SignalOnOutput& signalOnOutput = {});
 
 // A child the test talks to while it runs: lines to its standard input, its standard output read
 // line by line, and a signal at a point the test chooses. The destructor kills what still runs.

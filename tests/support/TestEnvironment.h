@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,12 @@ namespace kivo::test {
 std::string bundleDir();
 std::string homeDir();
 ManualClock& clock();
+
+// Runs reset after every test, for process-wide state a test or its fixture sets up and the
+// next test must not see (tests also run one after another in one process). The shared test
+// main already lets the worker queues finish, drops what is left on the main queue and empties
+// the bundle and home folders.
+void afterEachTest(std::function<void()> reset);
 
 // Writes a file into the test bundle (creating folders) and returns its path.
 std::string writeBundleFile(const std::string& relativePath, const std::string& contents);

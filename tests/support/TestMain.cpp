@@ -2,6 +2,11 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "platform/dispatch/MainQueue.h"
+#include "platform/dispatch/WorkQueue.h"
 
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
@@ -13,11 +18,37 @@ namespace {
 std::string g_root;
 std::shared_ptr<ManualClock> g_clock;
 
+std::vector<std::function<void()>>& resets() {
+    static auto* r = new std::vector<std::function<void()>>();
+    return *r;
+}
+
+void emptyFolder(const std::string& path) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec)) std::filesystem::remove_all(entry, ec);
+}
+
+// Between two tests of one process: work still under way on other threads ends, nothing queued
+// for the main thread by one test runs inside the next, and the next starts with an empty bundle
+// and home, as in a process of its own.
+class BetweenTests : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        WorkQueue::global().waitUntilIdle();
+        WorkQueue::httpCompletion().waitUntilIdle();
+        MainQueue::shared().discardAll();
+        for (const auto& reset : resets()) reset();
+        emptyFolder(bundleDir());
+        emptyFolder(homeDir());
+    }
+};
+
 }  // namespace
 
 std::string bundleDir() { return g_root + "/Demo.app"; }
 std::string homeDir() { return g_root + "/home"; }
 ManualClock& clock() { return *g_clock; }
+
+void afterEachTest(std::function<void()> reset) { resets().push_back(std::move(reset)); }
 
 std::string writeBundleFile(const std::string& relativePath, const std::string& contents) {
     std::string path = bundleDir() + "/" + relativePath;
@@ -38,6 +69,7 @@ int main(int argc, char** argv) {
     kivo::makeFolders(kivo::test::homeDir());
     kivo::AppEnvironment::configure(kivo::test::bundleDir(), kivo::test::homeDir());
     kivo::test::g_clock = kivo::ManualClock::install();
+    testing::UnitTest::GetInstance()->listeners().Append(new kivo::test::BetweenTests());
     int rc = RUN_ALL_TESTS();
     std::error_code ec;
     std::filesystem::remove_all(kivo::test::g_root, ec);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "adapters/applovin/KivoSDK_AppLovin_Msg_MAXAd_Static.h"
 #include "platform/uikit/DeviceInfo.h"
 #include "tests/adapters/applovin/AppLovinTestSupport.h"
@@ -157,6 +159,43 @@ TEST_F(MaxAdViews, NoGameViewStillMakesTheView) {
     expectFrame(v->frame(), {{-150, -125}, {300, 250}});
     run();
     EXPECT_EQ(statuses(*r), (Strings{"0"}));
+}
+
+TEST_F(MaxAdViews, EventsFromTheClientsOwnThreadTouchTheViewOnlyOnTheMainThread) {
+    client->setDeliverer(SimulatedAppLovin::onThread("applovin-events"));
+    const auto mainThread = std::this_thread::get_id();
+    auto threadsOf = [&](const std::string& name) {
+        std::vector<std::thread::id> threads;
+        for (const auto& c : client->calls())
+            if (c.name == name) threads.push_back(c.thread);
+        return threads;
+    };
+    for (const char* sub : {"banner", "mrec"}) {
+        SCOPED_TRACE(sub);
+        const std::string unit = std::string(sub) + "-unit";
+        auto r = send(sub, Json{{"adUnitId", unit}});
+        ASSERT_TRUE(runUntilAnswered(*r, 1));
+        EXPECT_EQ(statuses(*r), (Strings{"0"}));
+        EXPECT_FALSE(view(sub)->isHidden());
+        EXPECT_TRUE(view(sub)->isAutoRefreshing());
+        ASSERT_TRUE(client->click(unit));
+        ASSERT_TRUE(runUntilAnswered(*r, 2));
+        EXPECT_EQ(statuses(*r), (Strings{"0", "2"}));
+
+        // A view that never fills is closed, on the main thread too.
+        const std::string empty = std::string(sub) + "-empty";
+        client->setAlwaysFail(empty, MAError{204, "No Fill"});
+        auto failed = send(sub, Json{{"adUnitId", empty}});
+        ASSERT_TRUE(runUntilAnswered(*failed, 1));
+        EXPECT_EQ(failed->answers()[0].code, 70103);
+        EXPECT_TRUE(view(sub)->isHidden());
+    }
+    for (const char* call : {"startAutoRefresh", "stopAutoRefresh"}) {
+        SCOPED_TRACE(call);
+        auto threads = threadsOf(call);
+        EXPECT_FALSE(threads.empty());
+        for (auto t : threads) EXPECT_EQ(t, mainThread);
+    }
 }
 
 }  // namespace

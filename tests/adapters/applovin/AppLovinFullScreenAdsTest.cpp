@@ -175,7 +175,7 @@ TEST_F(MaxFullScreenAds, DisplayFailureAnswers70104AndPreloads) {
 TEST_F(MaxFullScreenAds, EventsFromTheClientsOwnThreadReachTheLatestRequest) {
     client->setDeliverer(SimulatedAppLovin::onThread("applovin-events"));
     auto r = send("rewarded", Json{{"adUnitId", "rw"}});
-    ASSERT_TRUE(r->waitForAnswers(5));
+    ASSERT_TRUE(runUntilAnswered(*r, 5));
     EXPECT_EQ(statuses(*r), (Strings{"0", "1", "21", "3", "0"}));
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "adapters/applovin/KivoSDK_AppLovin_Cp.h"
 #include "core/routing/KivoSDK_MsgDispather.h"
@@ -56,6 +58,18 @@ protected:
     }
 
     static void run() { clock().runUntilIdle(); }
+
+    // For events delivered on the client's own thread, which the handlers move to the main queue:
+    // runs the main queue until count answers have come, at most a few seconds of real time.
+    static bool runUntilAnswered(const RecordingCommiter& commiter, size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            run();
+            if (commiter.answers().size() >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
 
     template <class T>
     std::shared_ptr<T> handler(const std::string& subOrder) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -154,10 +155,10 @@ TEST_F(JGPush, LocalNotificationIsDeliveredAtOnceOrAfterItsInterval) {
 
     auto a = only(send("local", local("Title", "Body", 0).dump()));
     ASSERT_TRUE(a.success);
-    EXPECT_EQ(a.text, "local_push_" + now);
+    EXPECT_THAT(a.text.value_or(""), testing::MatchesRegex("local_push_" + now + "_[0-9]+"));
     ASSERT_EQ(center->delivered().size(), 1u);
     const kivo::UNNotificationRequest request = center->delivered()[0].request;
-    EXPECT_EQ(request.identifier, "local_push_" + now);
+    EXPECT_EQ(request.identifier, a.text);
     EXPECT_EQ(request.content.title, "Title");
     EXPECT_EQ(request.content.subtitle, "");
     EXPECT_EQ(request.content.body, "Body");
@@ -224,6 +225,19 @@ TEST_F(JGPush, LocalNotificationsBeforeLaunchAreNotInitialised) {
             EXPECT_EQ(a.text, "本地推送未初始化，请检查");
         }
     }
+}
+
+TEST_F(JGPush, TwoAddsInOneSecondGetTheirOwnIdentifiers) {
+    launch();
+    auto first = only(send("local", local("a", "b", 30).dump()));
+    auto second = only(send("local", local("c", "d", 30).dump()));
+    ASSERT_TRUE(first.success && second.success);
+    EXPECT_NE(first.text, second.text);
+    ASSERT_EQ(center->pending().size(), 2u) << "the second add replaced the first";
+
+    ASSERT_TRUE(only(send("removeLocal", first.text)).success);
+    ASSERT_EQ(center->pending().size(), 1u);
+    EXPECT_EQ(center->pending()[0].identifier, second.text);
 }
 
 TEST_F(JGPush, RemovingOneOrAllPendingNotifications) {

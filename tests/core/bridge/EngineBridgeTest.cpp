@@ -46,7 +46,8 @@ TEST_F(EngineBridge, CallIdentifiersAsTextOrNumberAreAnswered) {
     struct Case {
         Json callbackId;
         std::string want;
-    } cases[] = {{"42", "42"}, {42, "42"}, {"17abc", "17"}, {-3, "-3"}, {9007199254740993LL, "9007199254740993"}};
+    } cases[] = {{"42", "42"}, {42, "42"}, {"17abc", "17"}, {-3, "-3"}, {9007199254740993LL, "9007199254740993"},
+                   {"18446744073709552000", "9223372036854775807"}, {18446744073709551615ULL, "9223372036854775807"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.callbackId.dump());
         engine->clear();

@@ -356,6 +356,7 @@ TEST_F(Config, LogEnableSetsTheConsoleLog) {
 }
 
 TEST_F(Config, DemoConfigurationIsCompleteAndLocal) {
+    // Not beside __FILE__: a compiler cache may record the source path relative to the build folder.
     auto demo = std::filesystem::path(KIVO_DEMO_BUNDLE_SOURCE) / "KivoSDKConfig.plist";
     std::ifstream in(demo, std::ios::binary);
     ASSERT_TRUE(in) << demo;

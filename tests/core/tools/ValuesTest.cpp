@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/support/Recorders.h"
 
 using kivo::Json;
@@ -49,6 +51,33 @@ TEST(Describe, WritesValuesAsTheConsoleShowsThem) {
     }
     EXPECT_EQ(kivo::orNull(OptText()), "(null)");
     EXPECT_EQ(kivo::orNull(OptText("")), "");
+}
+
+TEST(LongLongValue, ReadsLeadingDigitsAndSaturatesInsteadOfWrapping) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    struct Case {
+        std::string text;
+        int64_t want;
+    } cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {" \t\r\n-42x", -42},
+        {"+7", 7},
+        {"\v5", 0},  // only blanks, tabs and line ends are skipped
+        {"9223372036854775807", kMax},
+        {"9223372036854775808", kMax},
+        {"-9223372036854775808", kMin},
+        {"-9223372036854775809", kMin},
+        {"18446744073709551616", kMax},  // 2^64 once read as 0
+        {"18446744073709552000", kMax},  // once read as 384
+        {"99999999999999999999999999", kMax},
+        {"-18446744073709552000", kMin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kivo::longLongValue(c.text), c.want);
+    }
 }
 
 }  // namespace

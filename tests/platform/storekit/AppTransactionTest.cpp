@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/storekit/AppTransaction.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -26,7 +28,7 @@ TEST(AppTransaction, TheSimulatedStoreAnswersAVerifiedOrdinaryPurchase) {
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->verified);
     EXPECT_FALSE(result->transaction.preorderDate);
-    EXPECT_EQ(result->transaction.originalPurchaseDate, kivo::test::clock().now());
+    EXPECT_EQ(result->transaction.originalPurchaseDate, std::floor(kivo::test::clock().now()));  // whole seconds
     EXPECT_EQ(service.journal().calls().size(), 1u);
 }
 
