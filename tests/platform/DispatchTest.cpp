@@ -183,6 +183,7 @@ TEST_F(MainQueueTest, RunReturnsAfterAQueuedStopAndWakesForTasksFromOtherThreads
 // An outside loop (as the GLib one) that waits on its own and runs the queue's due tasks.
 class RecordingLoop : public MainQueueLoop {
 public:
+    explicit RecordingLoop(MainQueue& owner) : queue(owner) {}
     void wake() override {
         std::lock_guard lock(mutex);
         ++wakes;
@@ -194,7 +195,7 @@ public:
         std::unique_lock lock(mutex);
         while (!quitting) {
             lock.unlock();
-            MainQueue::shared().runUntilIdle();
+            queue.runUntilIdle();
             lock.lock();
             if (!quitting) cv.wait_for(lock, std::chrono::milliseconds(50));
         }
@@ -205,6 +206,7 @@ public:
         quitting = true;
         cv.notify_all();
     }
+    MainQueue& queue;
     std::mutex mutex;
     std::condition_variable cv;
     int wakes = 0;
@@ -214,19 +216,21 @@ public:
 };
 
 TEST_F(MainQueueTest, AnAdoptedLoopIsWokenByEveryTaskAndEndsWithStop) {
-    auto loop = std::make_shared<RecordingLoop>();
-    queue.async([&] { log.push_back("before"); });
-    queue.adoptLoop(loop);
+    // A queue of its own: an adopted loop stays for the queue's life.
+    MainQueue own;
+    auto loop = std::make_shared<RecordingLoop>(own);
+    own.async([&] { log.push_back("before"); });
+    own.adoptLoop(loop);
     // A second loop is refused: the first one owns the main thread for good.
-    queue.adoptLoop(std::make_shared<RecordingLoop>());
+    own.adoptLoop(std::make_shared<RecordingLoop>(own));
     // Once the loop waits in place of the queue, tasks from other threads reach it.
     loop->onRun = [&] {
         std::thread([&] {
-            queue.async([&] { log.push_back("from another thread"); });
-            queue.async([&] { queue.stop(); });
+            own.async([&] { log.push_back("from another thread"); });
+            own.async([&] { own.stop(); });
         }).join();
     };
-    queue.run();
+    own.run();
     EXPECT_EQ(log, (std::vector<std::string>{"before", "from another thread"}));
     EXPECT_EQ(loop->runs, 1);
     std::lock_guard lock(loop->mutex);
