@@ -20,6 +20,7 @@ build: deps configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-corpus
 
 bench: build
 	$(BUILD)/bench/kivo_bench
@@ -49,6 +50,16 @@ run: build
 # Address and undefined-behaviour sanitizers, in a build folder of their own.
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS=-DKIVO_SANITIZE=ON
+
+# libFuzzer targets (fuzz/), built with clang in build-fuzz: each fuzzed for FUZZ_TIME seconds, failing
+# on any crash; fuzz-corpus only replays the committed corpus (skipped without clang's libFuzzer).
+FUZZ_TIME ?= 60
+.PHONY: fuzz fuzz-corpus
+fuzz:
+	JOBS=$(JOBS) scripts/fuzz run $(FUZZ_TIME)
+
+fuzz-corpus:
+	@JOBS=$(JOBS) scripts/fuzz corpus
 
 format:
 	find app core platform server business adapters engine tools tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
