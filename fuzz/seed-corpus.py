@@ -38,6 +38,9 @@ engine = {
     "webview-show": request("webView", "show", '{"url":"https://game.example/page"}', 1),
     "login": request("kivoAcc", "login", "{}", 2),
     "pay": request("kivoPay", "pay", '{"productId":"p1","cpOrderId":"o1","money":"6"}', 3),
+    "nul-in-order": '{"mainOrder":"sys\\u0000x","subOrder":"echo","callbackId":5}',
+    "nul-byte": b'{"mainOrder":"sys","subOrder":"echo","callbackId":6}\0{',
+    "deep-args": request("sys", "echo", "[" * 600 + "]" * 600, 9),
     "notification": request("localPush", "add", '{"title":"t","content":"c","delay":5}', 4),
 }
 # Every request of the demo session.
@@ -74,6 +77,19 @@ put("property_list", "nul-reference.xml", "<plist><string>a&#0;b</string></plist
 put("property_list", "cut.xml", "<plist><array><string>x</string><integer>4</integer><dict><key>k")
 put("property_list", "header-only.bin", b"bplist00\xD1")
 put("property_list", "deep.xml", "<plist>" + "<array>" * 600 + "</array>" * 600 + "</plist>")
+def binary_list(objects):
+    """A binary list from its objects' bytes (object 0 is the top), references four bytes wide."""
+    out, table = b"bplist00", b""
+    for o in objects:
+        table += len(out).to_bytes(4, "big")
+        out += o
+    offset = len(out)
+    return (out + table + b"\0" * 6 + b"\x04\x04" + len(objects).to_bytes(8, "big") + (0).to_bytes(8, "big")
+            + offset.to_bytes(8, "big"))
+
+
+put("property_list", "deep.bin",
+    binary_list([b"\xA1" + (i + 1).to_bytes(4, "big") for i in range(1999)] + [b"\xA0"]))
 put("property_list", "date.xml",
     "<plist><dict><key>d</key><data>AQID</data><key>t</key><date>2001-01-01T00:00:10Z</date></dict></plist>")
 
