@@ -29,6 +29,7 @@ test: build
 	else \
 		echo "make test: no X server can be started (xvfb-run missing or failing): display tests skipped" >&2; \
 	fi
+	@$(MAKE) --no-print-directory fuzz-corpus
 
 bench: build
 	$(BUILD)/bench/kivo_bench
@@ -69,6 +70,16 @@ asan:
 tsan:
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
 		$(MAKE) test BUILD=build-tsan CMAKE_FLAGS=-DKIVO_SANITIZE_THREAD=ON
+
+# libFuzzer targets (fuzz/), built with clang in build-fuzz: each fuzzed for FUZZ_TIME seconds, failing
+# on any crash; fuzz-corpus only replays the committed corpus (skipped without clang's libFuzzer).
+FUZZ_TIME ?= 60
+.PHONY: fuzz fuzz-corpus
+fuzz:
+	JOBS=$(JOBS) scripts/fuzz run $(FUZZ_TIME)
+
+fuzz-corpus:
+	@JOBS=$(JOBS) scripts/fuzz corpus
 
 format:
 	find app core platform server business adapters engine tools tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
