@@ -595,8 +595,9 @@ Json BackendState::snapshot() const {
     }
     Json users = Json::array();
     for (const auto& [id, user] : users_) {
+        const auto& userId = id;  // a structured binding cannot be captured before C++20 in every compiler
         int64_t sessions = std::count_if(sessions_.begin(), sessions_.end(),
-                                         [&](const auto& entry) { return entry.second.userId == id; });
+                                         [&](const auto& entry) { return entry.second.userId == userId; });
         users.push_back({{"user_id", id},
                          {"created", user.created},
                          {"del_status", user.delStatus},
