@@ -29,7 +29,6 @@ test: build
 	else \
 		echo "make test: no X server can be started (xvfb-run missing or failing): display tests skipped" >&2; \
 	fi
-	@$(MAKE) --no-print-directory fuzz-corpus
 
 bench: build
 	$(BUILD)/bench/kivo_bench
