@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench bench-startup bench-webpage asan tsan clean format
+.PHONY: all deps configure build test run bench bench-startup bench-webpage asan tsan clean format format-check
 
 all: build
 
@@ -29,6 +29,8 @@ test: build
 	else \
 		echo "make test: no X server can be started (xvfb-run missing or failing): display tests skipped" >&2; \
 	fi
+	@if command -v clang-format >/dev/null 2>&1 && git rev-parse --git-dir >/dev/null 2>&1; then $(MAKE) --no-print-directory format-check; \
+	else echo "make test: clang-format not installed: format-check skipped" >&2; fi
 
 bench: build
 	$(BUILD)/bench/kivo_bench
@@ -80,8 +82,13 @@ fuzz:
 fuzz-corpus:
 	@JOBS=$(JOBS) scripts/fuzz corpus
 
+# Every C++ file git tracks, formatted by the root .clang-format; format-check fails on any drift.
+FORMAT_FILES = git ls-files -z '*.cpp' '*.h'
 format:
-	find app core platform server business adapters engine tools tests bench -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format -i
+	$(FORMAT_FILES) | xargs -0 clang-format -i
+
+format-check:
+	@$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror && echo "format-check: clean"
 
 clean:
 	rm -rf build build-asan build-tsan

@@ -28,8 +28,8 @@ namespace {
 
 struct Runtime {
     std::unique_ptr<LifecycleDriver> driver;
-    std::shared_ptr<ManualClock> manualClock;  // set before any other thread starts
-    bool terminated = false;  // main thread only
+    std::shared_ptr<ManualClock> manualClock;    // set before any other thread starts
+    bool terminated = false;                     // main thread only
     std::atomic<bool> shutdownRequested{false};  // a termination signal arrived
     std::atomic<int> exitCode{0};
 };
@@ -102,7 +102,9 @@ void hostQuit(void*, int code) {
     MainQueue::shared().async([code] { endApplication(code); });
 }
 
-void hostLog(void*, const char* line) { Console::log(line ? line : ""); }
+void hostLog(void*, const char* line) {
+    Console::log(line ? line : "");
+}
 
 int hostAdvanceClock(void*, double seconds) {
     const auto& clock = runtime().manualClock;
@@ -114,8 +116,15 @@ int hostAdvanceClock(void*, double seconds) {
     return 1;
 }
 
-const PaliskHostServices kHostServices = {PALISK_ENGINE_ABI_VERSION, nullptr, hostCallClassMethod, hostRunOnMain,
-                                          hostAppEvent, hostOpenUrl, hostQuit, hostLog, hostAdvanceClock};
+const PaliskHostServices kHostServices = {PALISK_ENGINE_ABI_VERSION,
+                                          nullptr,
+                                          hostCallClassMethod,
+                                          hostRunOnMain,
+                                          hostAppEvent,
+                                          hostOpenUrl,
+                                          hostQuit,
+                                          hostLog,
+                                          hostAdvanceClock};
 
 // Termination signals are taken by one thread and turned into an orderly end on the main thread.
 void watchSignals(sigset_t set) {

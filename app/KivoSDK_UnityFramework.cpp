@@ -81,11 +81,17 @@ KivoSDK_UnityFramework& KivoSDK_UnityFramework::ShareInstance() {
     return *loader;
 }
 
-void KivoSDK_UnityFramework::setHostServices(const PaliskHostServices* services) { g_host = services; }
+void KivoSDK_UnityFramework::setHostServices(const PaliskHostServices* services) {
+    g_host = services;
+}
 
-bool KivoSDK_UnityFramework::unityIsInitialized() const { return ufw_ && ufw_->appController() != nullptr; }
+bool KivoSDK_UnityFramework::unityIsInitialized() const {
+    return ufw_ && ufw_->appController() != nullptr;
+}
 
-std::shared_ptr<kivo::UnityFramework> KivoSDK_UnityFramework::ufw() const { return ufw_; }
+std::shared_ptr<kivo::UnityFramework> KivoSDK_UnityFramework::ufw() const {
+    return ufw_;
+}
 
 void KivoSDK_UnityFramework::showUnityView() {
     if (ufw_) ufw_->showUnityWindow();
@@ -98,11 +104,14 @@ void KivoSDK_UnityFramework::initUnity(int argc, char** argv) {
             kivo::AppEnvironment::bundlePath() + "/Frameworks/UnityFramework.framework/UnityFramework";
         // Never closed: the engine lives until the process ends.
         void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto entry = library ? reinterpret_cast<PaliskEngineEntry>(dlsym(library, PALISK_ENGINE_ENTRY)) : nullptr;
+        auto entry =
+            library ? reinterpret_cast<PaliskEngineEntry>(dlsym(library, PALISK_ENGINE_ENTRY)) : nullptr;
         const PaliskEngineFunctions* fns = entry && g_host ? entry(g_host) : nullptr;
-        PaliskEngineInstance* instance = fns && fns->abi_version == PALISK_ENGINE_ABI_VERSION ? fns->instance() : nullptr;
+        PaliskEngineInstance* instance =
+            fns && fns->abi_version == PALISK_ENGINE_ABI_VERSION ? fns->instance() : nullptr;
         if (!instance) {
-            kivo::Console::log("UnityFramework not loaded from " + path + ": messages to the engine are dropped");
+            kivo::Console::log("UnityFramework not loaded from " + path +
+                               ": messages to the engine are dropped");
             return;
         }
         ufw_ = std::make_shared<LoadedUnityFramework>(fns, instance);

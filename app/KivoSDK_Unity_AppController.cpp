@@ -25,8 +25,8 @@ void KivoSDK_Unity_AppController::setProcessArguments(int argc, char** argv) {
     g_argv = argv;
 }
 
-bool KivoSDK_Unity_AppController::application_didFinishLaunchingWithOptions(kivo::UIApplication&,
-                                                                             const kivo::UIApplicationLaunchOptions&) {
+bool KivoSDK_Unity_AppController::application_didFinishLaunchingWithOptions(
+    kivo::UIApplication&, const kivo::UIApplicationLaunchOptions&) {
     KivoSDK_UnityFramework::ShareInstance().initUnity(g_argc, g_argv);
     auto windows = kivo::ApplicationWindows::shared().windows();
     window_ = windows.empty() ? nullptr : windows.front();
@@ -37,9 +37,9 @@ bool KivoSDK_Unity_AppController::application_didFinishLaunchingWithOptions(kivo
     return true;
 }
 
-bool KivoSDK_Unity_AppController::application_openURL_options(kivo::UIApplication& application,
-                                                              const std::string& url,
-                                                              const kivo::UIApplicationOpenURLOptions& options) {
+bool KivoSDK_Unity_AppController::application_openURL_options(
+    kivo::UIApplication& application, const std::string& url,
+    const kivo::UIApplicationOpenURLOptions& options) {
     KivoSDK_AppLifeCycle_Handle::application_openURL_options(&application, url, options);
     return true;
 }
@@ -54,11 +54,12 @@ bool KivoSDK_Unity_AppController::application_continueUserActivity_restorationHa
 
 void KivoSDK_Unity_AppController::application_didRegisterForRemoteNotificationsWithDeviceToken(
     kivo::UIApplication& application, const kivo::NSData& token) {
-    KivoSDK_AppLifeCycle_Handle::application_didRegisterForRemoteNotificationsWithDeviceToken(&application, token);
+    KivoSDK_AppLifeCycle_Handle::application_didRegisterForRemoteNotificationsWithDeviceToken(&application,
+                                                                                              token);
 }
 
-unsigned KivoSDK_Unity_AppController::application_supportedInterfaceOrientationsForWindow(kivo::UIApplication&,
-                                                                                         kivo::UIWindow*) {
+unsigned KivoSDK_Unity_AppController::application_supportedInterfaceOrientationsForWindow(
+    kivo::UIApplication&, kivo::UIWindow*) {
     return kivo::UIInterfaceOrientationMaskAll;
 }
 

@@ -17,7 +17,7 @@ class KivoSDK_Unity_AppController : public kivo::UIApplicationDelegate, public v
         kivo::UIApplication& application, const kivo::NSUserActivity& activity,
         const kivo::UserActivityRestorationHandler& restorationHandler) override;
     void application_didRegisterForRemoteNotificationsWithDeviceToken(kivo::UIApplication& application,
-                                                                       const kivo::NSData& token) override;
+                                                                      const kivo::NSData& token) override;
     unsigned application_supportedInterfaceOrientationsForWindow(kivo::UIApplication& application,
                                                                  kivo::UIWindow* window) override;
     void applicationWillResignActive(kivo::UIApplication& application) override;

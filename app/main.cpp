@@ -39,11 +39,12 @@ int main(int argc, char** argv) {
     }
     // Before anything reads the time or queues a delayed task.
     if (options.manualClock) kivo::useManualClock();
-    std::string bundle = options.bundlePath.empty() ? kivo::AppEnvironment::executableFolder() : options.bundlePath;
+    std::string bundle =
+        options.bundlePath.empty() ? kivo::AppEnvironment::executableFolder() : options.bundlePath;
     kivo::AppEnvironment::configure(bundle, options.homePath);
     if (options.homePath.empty()) {
-        kivo::AppEnvironment::configure(
-            bundle, kivo::AppEnvironment::defaultHomeFor(kivo::Bundle::bundleIdentifier().value_or("palisk")));
+        kivo::AppEnvironment::configure(bundle, kivo::AppEnvironment::defaultHomeFor(
+                                                    kivo::Bundle::bundleIdentifier().value_or("palisk")));
     }
 
     auto& defaults = kivo::UserDefaults::standardUserDefaults();

@@ -11,8 +11,8 @@
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/unity/UnityFramework.h"
 
-#include <filesystem>
 #include <stdlib.h>
+#include <filesystem>
 
 namespace {
 
@@ -30,7 +30,8 @@ public:
     void runEmbedded(int, char**, const std::string*) override {}
     void showUnityWindow() override {}
     void pause(bool) override {}
-    void sendMessageToGOWithName(const std::string&, const std::string&, const std::string& message) override {
+    void sendMessageToGOWithName(const std::string&, const std::string&,
+                                 const std::string& message) override {
         received += message.size();
     }
     size_t received = 0;
@@ -40,7 +41,8 @@ class AnswerAtOnce : public KivoSDK_MsgSubDealer_Protocol {
 public:
     std::string p_getMainOrderStr() override { return "sys"; }
     std::string p_getSubOrderStr() override { return "info"; }
-    void p_dealMsgWithSubOrder(const kivo::OptText&, const kivo::OptText&, const kivo::CommiterPtr& c) override {
+    void p_dealMsgWithSubOrder(const kivo::OptText&, const kivo::OptText&,
+                               const kivo::CommiterPtr& c) override {
         c->commitCallbackMsg(kResult);
     }
 };

@@ -13,17 +13,18 @@
 class KivoSDK {
 public:
     using ErrorBlock = std::function<void(int code, const kivo::OptText& failMsg)>;
-    using MsgBlock =
-        std::function<void(const kivo::OptText& mainOrder, const kivo::OptText& subOrder, const kivo::OptText& msg)>;
+    using MsgBlock = std::function<void(const kivo::OptText& mainOrder, const kivo::OptText& subOrder,
+                                        const kivo::OptText& msg)>;
 
     static KivoSDK& ShareInstance();
 
     // Initialises the SDK once; false (and still uninitialised) without a handler.
     bool initData(std::shared_ptr<KivoSDK_CommonLib_HandleProtocol> handler);
-    void receiveEngineMsg(const kivo::OptText& mainOrder, const kivo::OptText& subOrder, const kivo::OptText& msg,
-                          const kivo::CommiterPtr& commiter);
+    void receiveEngineMsg(const kivo::OptText& mainOrder, const kivo::OptText& subOrder,
+                          const kivo::OptText& msg, const kivo::CommiterPtr& commiter);
     void onSDKError(int code, const kivo::OptText& failMsg);
-    void sendMsgToEngine(const kivo::OptText& mainOrder, const kivo::OptText& subOrder, const kivo::OptText& msg);
+    void sendMsgToEngine(const kivo::OptText& mainOrder, const kivo::OptText& subOrder,
+                         const kivo::OptText& msg);
     void sendKivoSDKEventAnalytic(int code, const kivo::OptText& extend);
 
     // The mirrors a web page sets while it is open; set on one thread, called on any.

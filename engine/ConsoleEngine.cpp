@@ -53,7 +53,6 @@ void log(const std::string& line) {
     }
 }
 
-
 void waitForAnswers() {
     Engine& e = engine();
     std::unique_lock lock(e.mutex);
@@ -90,8 +89,8 @@ void runOnMainAndWait(const std::function<void()>& fn) {
 void pushRequest(const std::string& line) {
     runOnMainAndWait([&line] {
         Engine& e = engine();
-        if (!e.host->call_class_method(e.host->context, "KivoSDK_Unity_IOSPlugin", "pushMsgWithValue:",
-                                       line.c_str())) {
+        if (!e.host->call_class_method(e.host->context, "KivoSDK_Unity_IOSPlugin",
+                                       "pushMsgWithValue:", line.c_str())) {
             log("console engine: KivoSDK_Unity_IOSPlugin pushMsgWithValue: not found");
         }
     });
@@ -122,7 +121,8 @@ void advanceClock(const std::string& arg) {
 
 void command(const std::string& line) {
     Engine& e = engine();
-    std::string name = line.substr(1, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 1);
+    std::string name =
+        line.substr(1, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 1);
     std::string arg = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
     if (name == "sleep") {
         double seconds = std::strtod(arg.c_str(), nullptr);
@@ -166,9 +166,13 @@ void readInput() {
     e.host->quit(e.host->context, 0);
 }
 
-PaliskEngineInstance* instance() { return &engine().instance; }
+PaliskEngineInstance* instance() {
+    return &engine().instance;
+}
 
-int hasAppController(PaliskEngineInstance*) { return engine().hasController ? 1 : 0; }
+int hasAppController(PaliskEngineInstance*) {
+    return engine().hasController ? 1 : 0;
+}
 
 void appControllerCall(PaliskEngineInstance*, const char* selector) {
     log(std::string("console engine: ") + (selector ? selector : "(null)"));
@@ -189,11 +193,15 @@ void runEmbedded(PaliskEngineInstance*, int, char**, const char*) {
 
 void showWindow(PaliskEngineInstance*) {}
 
-void pauseEngine(PaliskEngineInstance*, int paused) { log(paused ? "console engine: paused" : "console engine: resumed"); }
+void pauseEngine(PaliskEngineInstance*, int paused) {
+    log(paused ? "console engine: paused" : "console engine: resumed");
+}
 
 void sendMessage(PaliskEngineInstance*, const char* object, const char* method, const char* message) {
     Engine& e = engine();
-    nlohmann::ordered_json line = {{"object", object ? object : ""}, {"method", method ? method : ""}, {"message", message ? message : ""}};
+    nlohmann::ordered_json line = {{"object", object ? object : ""},
+                                   {"method", method ? method : ""},
+                                   {"message", message ? message : ""}};
     {
         std::lock_guard lock(e.outMutex);
         std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -214,8 +222,16 @@ void sendMessage(PaliskEngineInstance*, const char* object, const char* method, 
 }
 
 const PaliskEngineFunctions kFunctions = {
-    PALISK_ENGINE_ABI_VERSION, instance,   hasAppController, appControllerCall, setExecuteHeader,
-    setDataBundleId,           registerListener, runEmbedded, showWindow,      pauseEngine,
+    PALISK_ENGINE_ABI_VERSION,
+    instance,
+    hasAppController,
+    appControllerCall,
+    setExecuteHeader,
+    setDataBundleId,
+    registerListener,
+    runEmbedded,
+    showWindow,
+    pauseEngine,
     sendMessage,
 };
 

@@ -63,7 +63,8 @@ typedef struct PaliskEngineFunctions {
     void (*show_window)(PaliskEngineInstance* engine);
     void (*pause)(PaliskEngineInstance* engine, int paused);
     /* Delivers a message text to a method of a named engine object; any thread. */
-    void (*send_message)(PaliskEngineInstance* engine, const char* object, const char* method, const char* message);
+    void (*send_message)(PaliskEngineInstance* engine, const char* object, const char* method,
+                         const char* message);
 } PaliskEngineFunctions;
 
 /* The one exported function. The host table must outlive the engine (it lives until exit). */

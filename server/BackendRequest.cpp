@@ -7,7 +7,6 @@
 namespace kivo {
 namespace {
 
-
 void postEvent(int code, const OptText& text) {
     if (code != 0) KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(code, text);
 }

@@ -85,7 +85,8 @@ void KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType type, int32_t ap
 }
 
 void KivoSDK_PhpApi_HttpTool::postReqWithUrlStr(const std::string& urlStr, const Json& param,
-                                                FinishBlock finishBlock, FinishAbnormalBlock finishAbnormalBlock) {
+                                                FinishBlock finishBlock,
+                                                FinishAbnormalBlock finishAbnormalBlock) {
     kivo::HttpRequest request;
     request.method = "POST";
     request.url = urlStr;

@@ -25,8 +25,9 @@ public:
 
     // A signed POST to an API of a service: the service's common parameters and "sign" are added
     // to param (nothing counts as empty).
-    static void postReqWithSeviceType(ESeviceType type, int32_t apiType, const std::optional<kivo::Json>& param,
-                                      FinishBlock finishBlock, FinishAbnormalBlock finishAbnormalBlock);
+    static void postReqWithSeviceType(ESeviceType type, int32_t apiType,
+                                      const std::optional<kivo::Json>& param, FinishBlock finishBlock,
+                                      FinishAbnormalBlock finishAbnormalBlock);
     // A POST of param as it is, to a full URL.
     static void postReqWithUrlStr(const std::string& urlStr, const kivo::Json& param, FinishBlock finishBlock,
                                   FinishAbnormalBlock finishAbnormalBlock);
@@ -40,7 +41,8 @@ public:
     static std::string dicChangeToForm(const kivo::Json& dic);
 
     // The completion shared by the POST and the GET.
-    static void dealResponseInfo(const std::string& data, const std::optional<kivo::HttpURLResponse>& response,
+    static void dealResponseInfo(const std::string& data,
+                                 const std::optional<kivo::HttpURLResponse>& response,
                                  const std::optional<kivo::HttpError>& error, const FinishBlock& finishBlock,
                                  const FinishAbnormalBlock& finishAbnormalBlock);
 

@@ -17,9 +17,11 @@ void postWithUrl(const std::string& name, const std::string& reqUrl) {
 
 void KivoSDK_PhpApi_HttpTool_Listener::registerKivoHttpToolListener(kivo::Object* object) {
     if (!object) return;
-    subscribeIfImplemented<Http::ParseResponseDataError, &Http::ParseResponseDataError::parseResponseDataError>(
+    subscribeIfImplemented<Http::ParseResponseDataError,
+                           &Http::ParseResponseDataError::parseResponseDataError>(
         object, KivoNotification_Response_ParseData_Error);
-    subscribeIfImplemented<Http::ResponseStatusCodeError, &Http::ResponseStatusCodeError::responseStatusCodeError>(
+    subscribeIfImplemented<Http::ResponseStatusCodeError,
+                           &Http::ResponseStatusCodeError::responseStatusCodeError>(
         object, KivoNotification_Response_StatusCode_Error);
     subscribeIfImplemented<Http::ResponseSignTimeOutError,
                            &Http::ResponseSignTimeOutError::responseSignTimeOutError>(
@@ -50,6 +52,6 @@ void KivoSDK_PhpApi_HttpTool_Listener::sendRequestAbnormalErrorNotification(cons
 }
 
 void KivoSDK_PhpApi_HttpTool_Listener::sendnetworkChangeNotification(int64_t networkStatus) {
-    kivo::NotificationCenter::defaultCenter().post(KivoNotification_NetworkChange, {},
-                                                   kivo::UserInfo{{"networkStatus", kivo::decimal(networkStatus)}});
+    kivo::NotificationCenter::defaultCenter().post(
+        KivoNotification_NetworkChange, {}, kivo::UserInfo{{"networkStatus", kivo::decimal(networkStatus)}});
 }

@@ -140,7 +140,8 @@ bool KivoSDK_PhpApi_HttpTool_Param::keyLess(const std::string& a, const std::str
     return order != 0 ? order < 0 : ua < ub;
 }
 
-KivoSDK_PhpApi_HttpTool_Param::SortResult KivoSDK_PhpApi_HttpTool_Param::paramSort(const Json& dic, int sortType) {
+KivoSDK_PhpApi_HttpTool_Param::SortResult KivoSDK_PhpApi_HttpTool_Param::paramSort(const Json& dic,
+                                                                                   int sortType) {
     SortResult result;
     if (!dic.is_object()) return result;
     std::vector<std::pair<std::u16string, const std::string*>> keys;
@@ -158,7 +159,8 @@ KivoSDK_PhpApi_HttpTool_Param::SortResult KivoSDK_PhpApi_HttpTool_Param::paramSo
             result.sortSignValue += '=';
         }
         result.sortSignValue += *text;
-        result.sortParamDic[*key] = text->find('&') == std::string::npos ? *text : encodeAmpersandValue(*text);
+        result.sortParamDic[*key] =
+            text->find('&') == std::string::npos ? *text : encodeAmpersandValue(*text);
     }
     return result;
 }
@@ -213,6 +215,7 @@ Json KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(Json dic) {
     params["op_time"] = deviceSeconds();
     // One MD5 over "key=value" pairs and the secret; the trace service takes no prefix.
     auto sorted = paramSort(params, 1);
-    sorted.sortParamDic["sign"] = KivoSDK_Tool_Encrypt::MD5Low32(sorted.sortSignValue + config.getTrace_AppSecret());
+    sorted.sortParamDic["sign"] =
+        KivoSDK_Tool_Encrypt::MD5Low32(sorted.sortSignValue + config.getTrace_AppSecret());
     return std::move(sorted.sortParamDic);
 }

@@ -16,25 +16,29 @@ public:
     class NetworkChange;
 };
 
-class KivoSDK_PhpApi_HttpTool_Protocol::ParseResponseDataError : public virtual KivoSDK_PhpApi_HttpTool_Protocol {
+class KivoSDK_PhpApi_HttpTool_Protocol::ParseResponseDataError
+    : public virtual KivoSDK_PhpApi_HttpTool_Protocol {
 public:
     // User information: "reqUrl".
     virtual void parseResponseDataError(const kivo::Notification& notification) = 0;
 };
 
-class KivoSDK_PhpApi_HttpTool_Protocol::ResponseStatusCodeError : public virtual KivoSDK_PhpApi_HttpTool_Protocol {
+class KivoSDK_PhpApi_HttpTool_Protocol::ResponseStatusCodeError
+    : public virtual KivoSDK_PhpApi_HttpTool_Protocol {
 public:
     // User information: "reqUrl".
     virtual void responseStatusCodeError(const kivo::Notification& notification) = 0;
 };
 
-class KivoSDK_PhpApi_HttpTool_Protocol::ResponseSignTimeOutError : public virtual KivoSDK_PhpApi_HttpTool_Protocol {
+class KivoSDK_PhpApi_HttpTool_Protocol::ResponseSignTimeOutError
+    : public virtual KivoSDK_PhpApi_HttpTool_Protocol {
 public:
     // User information: "reqUrl", "timeStamp".
     virtual void responseSignTimeOutError(const kivo::Notification& notification) = 0;
 };
 
-class KivoSDK_PhpApi_HttpTool_Protocol::RequestAbnormalError : public virtual KivoSDK_PhpApi_HttpTool_Protocol {
+class KivoSDK_PhpApi_HttpTool_Protocol::RequestAbnormalError
+    : public virtual KivoSDK_PhpApi_HttpTool_Protocol {
 public:
     // User information: "reqUrl".
     virtual void requestAbnormalError(const kivo::Notification& notification) = 0;

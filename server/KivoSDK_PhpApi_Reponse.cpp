@@ -68,8 +68,8 @@ KivoSDK_PhpApi_Reponse::KivoSDK_PhpApi_Reponse(const Json& phpReponse, const std
     parsePhpReponse(phpReponse, urlStr);
 }
 
-std::shared_ptr<KivoSDK_PhpApi_Reponse> KivoSDK_PhpApi_Reponse::initWithPhpReponse(const Json& phpReponse,
-                                                                                  const std::string& urlStr) {
+std::shared_ptr<KivoSDK_PhpApi_Reponse> KivoSDK_PhpApi_Reponse::initWithPhpReponse(
+    const Json& phpReponse, const std::string& urlStr) {
     return std::make_shared<KivoSDK_PhpApi_Reponse>(phpReponse, urlStr);
 }
 

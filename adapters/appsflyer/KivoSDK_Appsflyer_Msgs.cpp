@@ -38,7 +38,8 @@ void KivoSDK_Appsflyer_Msg_appsflyer_customEvent::p_dealMsgWithSubOrder(const Op
     auto args = KivoSDK_Tool::getJsonWithStr(msg);
     if (!args) return commiter->commitFail(kivo::kResultMalformedArgs, std::string("参数格式有误"));
     auto name = KivoSDK_Tool::getValueFromDicWithDic(args, "event_key");
-    if (KivoSDK_Tool::isEmpty(name)) return commiter->commitFail(kivo::kResultMissingArg, std::string("自定义事件key为空"));
+    if (KivoSDK_Tool::isEmpty(name))
+        return commiter->commitFail(kivo::kResultMissingArg, std::string("自定义事件key为空"));
     const std::string eventName = name->get<std::string>();
     // Purchases have their own message; unlike the analytics clients, "-" is fine here.
     if (eventName.find("purchase") != std::string::npos) {

@@ -87,7 +87,8 @@ void KivoSDK_Firebase_Msg_firebase_setCustomKey::p_dealMsgWithSubOrder(const Opt
     auto keys = KivoSDK_Tool::getJsonWithStr(keyValue);
     // Only an object names keys and values; an array would be taken for one.
     if (!keys || !keys->is_object()) {
-        return commiter->commitFail(kivo::kResultMalformedArgs, std::string("参数格式有误,key_value需要为jsonstr"));
+        return commiter->commitFail(kivo::kResultMalformedArgs,
+                                    std::string("参数格式有误,key_value需要为jsonstr"));
     }
     kivo::FirebaseClient::shared().setCustomKeysAndValues(*keys);
     commiter->commitCallbackMsg(std::string("设置自定义键，默认成功。"));

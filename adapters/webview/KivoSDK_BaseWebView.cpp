@@ -51,8 +51,9 @@ void updatePageStack(const void* page, const std::shared_ptr<KivoSDK_BaseWebView
         auto& pages = stack.pages;
         const bool wasTop = !pages.empty() && pages.back().first == page;
         const size_t before = pages.size();
-        pages.erase(std::remove_if(pages.begin(), pages.end(), [page](const auto& p) { return p.first == page; }),
-                    pages.end());
+        pages.erase(
+            std::remove_if(pages.begin(), pages.end(), [page](const auto& p) { return p.first == page; }),
+            pages.end());
         if (pushed) pages.emplace_back(page, pushed);
         changed = pushed || (wasTop && pages.size() != before);
         if (!pages.empty()) top = pages.back().second;
@@ -62,7 +63,8 @@ void updatePageStack(const void* page, const std::shared_ptr<KivoSDK_BaseWebView
 
 // The characters a URL query may hold unescaped.
 bool isQueryAllowed(unsigned char c) {
-    return kivo::isAsciiAlphanumeric(c) || std::string_view("-._~!$&'()*+,;=:@/?").find(char(c)) != std::string_view::npos;
+    return kivo::isAsciiAlphanumeric(c) ||
+           std::string_view("-._~!$&'()*+,;=:@/?").find(char(c)) != std::string_view::npos;
 }
 
 // The page posts its request as JSON text; an object posted in its place is taken as its text.

@@ -20,8 +20,8 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     }
 }
 
-std::string traceText(const OptText& tag, const std::string& msg, const OptText& arg, const OptText& mainOrder,
-                      const OptText& subOrder) {
+std::string traceText(const OptText& tag, const std::string& msg, const OptText& arg,
+                      const OptText& mainOrder, const OptText& subOrder) {
     const OptText argText = kivo::scrubArgumentForTrace(arg, subOrder);
     std::string argTrace = KivoSDK_Component_Msg_Event_Tool::computeParamStr(argText, subOrder).value_or("");
     // Page addresses are traced without their query, which may carry a credential.
@@ -43,9 +43,9 @@ void KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(const OptText& result, con
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10102, traceText(tag, msg, arg, mainOrder, subOrder));
 }
 
-void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& failMsg, const OptText& mainOrder,
-                                                       const OptText& subOrder, const OptText& arg,
-                                                       const OptText& tag) {
+void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& failMsg,
+                                                       const OptText& mainOrder, const OptText& subOrder,
+                                                       const OptText& arg, const OptText& tag) {
     if (!KivoSDK_Event_Analytic_Listener::hasObservers()) return;
     std::string msg = "core:" + kivo::decimal(code) + ",errorMsg:" + kivo::orNull(failMsg);
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10103, traceText(tag, msg, arg, mainOrder, subOrder));

@@ -6,13 +6,15 @@
 void KivoSDK_Unity_CommonLib_Handle::onSDKError(int code, const kivo::OptText& failMsg) {
     KivoSDK_Unity::callSDKErrorWithErrInfo(failMsg, code);
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
-        10104, "【SDK_To_Engine_Error】\n Core:" + kivo::decimal(code) + ",ErrorMsg:" + kivo::orNull(failMsg));
+        10104,
+        "【SDK_To_Engine_Error】\n Core:" + kivo::decimal(code) + ",ErrorMsg:" + kivo::orNull(failMsg));
 }
 
-void KivoSDK_Unity_CommonLib_Handle::sendMsgToEngine(const kivo::OptText& mainOrder, const kivo::OptText& subOrder,
+void KivoSDK_Unity_CommonLib_Handle::sendMsgToEngine(const kivo::OptText& mainOrder,
+                                                     const kivo::OptText& subOrder,
                                                      const kivo::OptText& msg) {
     KivoSDK_Unity::sendMsgToUnity(mainOrder, subOrder, msg);
-    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10101, "【SDK_To_Engine_Msg】【" + kivo::orNull(mainOrder) + "-" +
-                                                                 kivo::orNull(subOrder) + "】\n 【param】" +
-                                                                 kivo::orNull(msg));
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
+        10101, "【SDK_To_Engine_Msg】【" + kivo::orNull(mainOrder) + "-" + kivo::orNull(subOrder) +
+                   "】\n 【param】" + kivo::orNull(msg));
 }

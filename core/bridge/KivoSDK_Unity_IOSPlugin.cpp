@@ -40,7 +40,8 @@ TextClassMethod findClassMethod(const char* className, const char* selector) {
 
 namespace {
 [[maybe_unused]] const bool g_registered =
-    (kivo::registerClassMethod("KivoSDK_Unity_IOSPlugin", "pushMsgWithValue:", &KivoSDK_Unity_IOSPlugin::pushMsgWithValue),
+    (kivo::registerClassMethod("KivoSDK_Unity_IOSPlugin",
+                               "pushMsgWithValue:", &KivoSDK_Unity_IOSPlugin::pushMsgWithValue),
      true);
 }  // namespace
 

@@ -16,7 +16,8 @@ void KivoSDK_Event_Analytic_Listener::unregisterKivoSDKEventAnalyticListener(kiv
 }
 
 // Every SDK event is posted here, so this is where its text is scrubbed: no source has to remember.
-void KivoSDK_Event_Analytic_Listener::sendKivoSDKEventAnalyticNotification(int code, const kivo::OptText& extend) {
+void KivoSDK_Event_Analytic_Listener::sendKivoSDKEventAnalyticNotification(int code,
+                                                                           const kivo::OptText& extend) {
     kivo::NotificationCenter::defaultCenter().post(
         KivoNotification_KivoSDK_Event_Analytic, {},
         kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
@@ -24,5 +25,6 @@ void KivoSDK_Event_Analytic_Listener::sendKivoSDKEventAnalyticNotification(int c
 }
 
 bool KivoSDK_Event_Analytic_Listener::hasObservers() {
-    return kivo::NotificationCenter::defaultCenter().observerCount(KivoNotification_KivoSDK_Event_Analytic) != 0;
+    return kivo::NotificationCenter::defaultCenter().observerCount(KivoNotification_KivoSDK_Event_Analytic) !=
+           0;
 }

@@ -7,11 +7,15 @@ using kivo::OptText;
 
 KivoSDK_MsgCommiter_Base::KivoSDK_MsgCommiter_Base(int64_t callbackId, OptText mainOrder, OptText subOrder,
                                                    OptText arg)
-    : callbackId_(callbackId), mainOrder_(std::move(mainOrder)), subOrder_(std::move(subOrder)), arg_(std::move(arg)) {}
+    : callbackId_(callbackId),
+      mainOrder_(std::move(mainOrder)),
+      subOrder_(std::move(subOrder)),
+      arg_(std::move(arg)) {}
 
 std::shared_ptr<KivoSDK_MsgCommiter_Base> KivoSDK_MsgCommiter_Base::initWithCallbackId(int64_t callbackId,
                                                                                        OptText mainOrder,
-                                                                                       OptText subOrder, OptText arg) {
+                                                                                       OptText subOrder,
+                                                                                       OptText arg) {
     return std::make_shared<KivoSDK_MsgCommiter_Base>(callbackId, std::move(mainOrder), std::move(subOrder),
                                                       std::move(arg));
 }
@@ -36,8 +40,8 @@ void KivoSDK_MsgCommiter_Base::unregisterMsgCommiterListener(kivo::Object* objec
     kivo::NotificationCenter::defaultCenter().removeObserver(object, KivoNotification_MsgCommiter);
 }
 
-void KivoSDK_MsgCommiter_Base::sendMsgCommiterListener(const OptText& mainOrder, const OptText& subOrder, int status,
-                                                       const OptText& result) {
+void KivoSDK_MsgCommiter_Base::sendMsgCommiterListener(const OptText& mainOrder, const OptText& subOrder,
+                                                       int status, const OptText& result) {
     auto& center = kivo::NotificationCenter::defaultCenter();
     if (center.observerCount(KivoNotification_MsgCommiter) == 0) return;
     center.post(KivoNotification_MsgCommiter, {},

@@ -8,10 +8,13 @@
 class KivoSDK_MsgCommiter_Base : public KivoSDK_MsgCommiter_Protocol {
 public:
     KivoSDK_MsgCommiter_Base() = default;
-    KivoSDK_MsgCommiter_Base(int64_t callbackId, kivo::OptText mainOrder, kivo::OptText subOrder, kivo::OptText arg);
+    KivoSDK_MsgCommiter_Base(int64_t callbackId, kivo::OptText mainOrder, kivo::OptText subOrder,
+                             kivo::OptText arg);
 
-    static std::shared_ptr<KivoSDK_MsgCommiter_Base> initWithCallbackId(int64_t callbackId, kivo::OptText mainOrder,
-                                                                         kivo::OptText subOrder, kivo::OptText arg);
+    static std::shared_ptr<KivoSDK_MsgCommiter_Base> initWithCallbackId(int64_t callbackId,
+                                                                        kivo::OptText mainOrder,
+                                                                        kivo::OptText subOrder,
+                                                                        kivo::OptText arg);
 
     // Both post KivoNotification_MsgCommiter.
     void commitCallbackMsg(const kivo::OptText& msg) override;
@@ -20,8 +23,8 @@ public:
     // Subscribes object when it is a KivoSDK_MsgCommiter_Listener; otherwise does nothing.
     static void registerMsgCommiterListener(kivo::Object* object);
     static void unregisterMsgCommiterListener(kivo::Object* object);
-    static void sendMsgCommiterListener(const kivo::OptText& mainOrder, const kivo::OptText& subOrder, int status,
-                                        const kivo::OptText& result);
+    static void sendMsgCommiterListener(const kivo::OptText& mainOrder, const kivo::OptText& subOrder,
+                                        int status, const kivo::OptText& result);
 
     int64_t o_callbackId() const { return callbackId_; }
     const kivo::OptText& o_mainOrder() const { return mainOrder_; }

@@ -36,7 +36,8 @@ void failGuarded(const kivo::CommiterPtr& commiter, int code, const std::string&
 
 }  // namespace
 
-std::shared_ptr<KivoSDK_MsgMainDealer> KivoSDK_MsgMainDealer::initWithMainOrder(const std::string& mainOrder) {
+std::shared_ptr<KivoSDK_MsgMainDealer> KivoSDK_MsgMainDealer::initWithMainOrder(
+    const std::string& mainOrder) {
     return std::make_shared<KivoSDK_MsgMainDealer>(mainOrder);
 }
 
@@ -47,7 +48,8 @@ void KivoSDK_MsgMainDealer::regSubDealer(const std::string& subOrder,
     subDealers_[subOrder] = std::move(subDealer);
 }
 
-std::shared_ptr<KivoSDK_MsgSubDealer_Protocol> KivoSDK_MsgMainDealer::subDealer(const std::string& subOrder) const {
+std::shared_ptr<KivoSDK_MsgSubDealer_Protocol> KivoSDK_MsgMainDealer::subDealer(
+    const std::string& subOrder) const {
     std::shared_lock lock(mutex_);
     auto it = subDealers_.find(subOrder);
     return it == subDealers_.end() ? nullptr : it->second;
@@ -67,11 +69,13 @@ void KivoSDK_MsgMainDealer::dealMsgWithSubOrder(const OptText& subOrder, const O
         if (handler) {
             handler->p_dealMsgWithSubOrder(subOrder, msg, reply);
         } else {
-            reply->commitFail(kivo::kResultUnregistered, "平台未注册协议" + mainOrder_ + "-" + kivo::orNull(subOrder));
+            reply->commitFail(kivo::kResultUnregistered,
+                              "平台未注册协议" + mainOrder_ + "-" + kivo::orNull(subOrder));
         }
     } catch (const std::exception& e) {
-        failGuarded(reply, kivo::kResultException,
-                    "KivoSDK_Msg Deal Msg:" + mainOrder_ + "-" + kivo::orNull(subOrder) + " Error[" + e.what() + "]");
+        failGuarded(
+            reply, kivo::kResultException,
+            "KivoSDK_Msg Deal Msg:" + mainOrder_ + "-" + kivo::orNull(subOrder) + " Error[" + e.what() + "]");
     } catch (...) {
         failGuarded(reply, kivo::kResultException,
                     "KivoSDK_Msg Deal Msg:" + mainOrder_ + "-" + kivo::orNull(subOrder) + " Error[" +
@@ -88,7 +92,8 @@ KivoSDK_MsgDispather& KivoSDK_MsgDispather::ShareInstance() {
     return *dispatcher;
 }
 
-void KivoSDK_MsgDispather::regSubDealerWithSubDealer(const std::shared_ptr<KivoSDK_MsgSubDealer_Protocol>& subDealer) {
+void KivoSDK_MsgDispather::regSubDealerWithSubDealer(
+    const std::shared_ptr<KivoSDK_MsgSubDealer_Protocol>& subDealer) {
     if (!subDealer) return;
     const std::string mainOrder = subDealer->p_getMainOrderStr();
     std::shared_ptr<KivoSDK_MsgMainDealer> dealer;
@@ -112,12 +117,13 @@ size_t KivoSDK_MsgDispather::mainDealerCount() const {
     return mainDealers_.size();
 }
 
-void KivoSDK_MsgDispather::dealMsgWithMainOrder(const OptText& mainOrder, const OptText& subOrder, const OptText& msg,
-                                                const kivo::CommiterPtr& msgCommiter) {
+void KivoSDK_MsgDispather::dealMsgWithMainOrder(const OptText& mainOrder, const OptText& subOrder,
+                                                const OptText& msg, const kivo::CommiterPtr& msgCommiter) {
     std::shared_ptr<KivoSDK_MsgMainDealer> dealer;
     if (mainOrder) dealer = this->mainDealer(*mainOrder);
     if (!dealer) {
-        orNullCommiter(msgCommiter)->commitFail(kivo::kResultUnregistered, "平台未发现mainOrder->" + kivo::orNull(mainOrder));
+        orNullCommiter(msgCommiter)
+            ->commitFail(kivo::kResultUnregistered, "平台未发现mainOrder->" + kivo::orNull(mainOrder));
         return;
     }
     dealer->dealMsgWithSubOrder(subOrder, msg, msgCommiter);

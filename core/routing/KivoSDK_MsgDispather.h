@@ -14,8 +14,8 @@ public:
     static KivoSDK_MsgDispather& ShareInstance();
 
     void regSubDealerWithSubDealer(const std::shared_ptr<KivoSDK_MsgSubDealer_Protocol>& subDealer);
-    void dealMsgWithMainOrder(const kivo::OptText& mainOrder, const kivo::OptText& subOrder, const kivo::OptText& msg,
-                              const kivo::CommiterPtr& msgCommiter);
+    void dealMsgWithMainOrder(const kivo::OptText& mainOrder, const kivo::OptText& subOrder,
+                              const kivo::OptText& msg, const kivo::CommiterPtr& msgCommiter);
 
     std::shared_ptr<KivoSDK_MsgMainDealer> mainDealer(const std::string& mainOrder) const;
     size_t mainDealerCount() const;

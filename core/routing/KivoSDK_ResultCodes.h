@@ -8,10 +8,10 @@
 namespace kivo {
 
 // Result codes every handler shares; a component's own codes stay beside the component.
-inline constexpr int kResultUnregistered = 10003;     // no handler for the main or sub order
-inline constexpr int kResultException = 10100;        // an exception, or the SDK not initialised
-inline constexpr int kResultMalformedArgs = 10101;    // the argument text is not what was expected
-inline constexpr int kResultMissingArg = 10102;       // a required argument is missing or empty
+inline constexpr int kResultUnregistered = 10003;   // no handler for the main or sub order
+inline constexpr int kResultException = 10100;      // an exception, or the SDK not initialised
+inline constexpr int kResultMalformedArgs = 10101;  // the argument text is not what was expected
+inline constexpr int kResultMissingArg = 10102;     // a required argument is missing or empty
 inline constexpr const char* kTextMalformedArgs = "参数格式有误";
 
 // The message text as its argument object: an empty object for nothing or blank text; nothing,

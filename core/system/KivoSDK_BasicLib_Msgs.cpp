@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "core/components/KivoSDK_ComponentMgr.h"
-#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/system/KivoSDK_BasicLib_Msg_sys_screenRecord.h"
 #include "core/system/KivoSDK_SystemShareUtil.h"
 #include "core/tools/KivoSDK_Tool.h"
@@ -168,7 +168,7 @@ void KivoSDK_BasicLib_Msg_sys_kivoAdfrom::p_dealMsgWithSubOrder(const OptText&, 
 namespace {
 
 const kivo::OpenLinkDealer::Row kAppStoreRow{
-    "app_store_url", "打开App Store成功",
+    "app_store_url",         "打开App Store成功",
     kivo::kResultMissingArg, "参数不可为空",
     kivo::kResultMissingArg, "参数未按规定拼接--参考：itms-apps://apps.apple.com/app/id1234567890"};
 const kivo::OpenLinkDealer::Row kOpenUrlRow{"url", "打开成功", 20103, "链接打开失败", 20103, "链接打开失败"};
@@ -238,7 +238,8 @@ void KivoSDK_BasicLib_Msg_kivo_componentInfo::p_dealMsgWithSubOrder(const OptTex
                                                                     const CommiterPtr& commiter) {
     const Json list = KivoSDK_ComponentMgr::getComponentInfo();
     if (!list.is_array() || list.empty()) {
-        return commiter->commitFail(kivo::kResultException, "消息处理失败，平台各个组件未开始初始化或者初始化失败。请联系");
+        return commiter->commitFail(kivo::kResultException,
+                                    "消息处理失败，平台各个组件未开始初始化或者初始化失败。请联系");
     }
     commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(Json{{"component", list}}));
 }

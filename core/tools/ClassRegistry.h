@@ -52,12 +52,17 @@ struct ClassRegistration {
 }  // namespace kivo
 
 // Inside a class body: names the class and its direct base for the class registry.
-#define KIVO_DECLARE_CLASS(T, Base)                                   \
-public:                                                               \
-    using KivoSelf = T;                                               \
-    using KivoBase = Base;                                            \
-    static constexpr const char* kivoClassName() { return #T; }       \
-    static constexpr const char* kivoBaseName() { return #Base; }
+#define KIVO_DECLARE_CLASS(T, Base)                \
+public:                                            \
+    using KivoSelf = T;                            \
+    using KivoBase = Base;                         \
+    static constexpr const char* kivoClassName() { \
+        return #T;                                 \
+    }                                              \
+    static constexpr const char* kivoBaseName() {  \
+        return #Base;                              \
+    }
 
 // In the class's .cpp: joins the process's class list at start-up.
-#define KIVO_REGISTER_CLASS(T) [[maybe_unused]] static const ::kivo::ClassRegistration<T> kivo_class_registration_##T{};
+#define KIVO_REGISTER_CLASS(T) \
+    [[maybe_unused]] static const ::kivo::ClassRegistration<T> kivo_class_registration_##T{};

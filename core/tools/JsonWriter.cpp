@@ -20,14 +20,30 @@ void appendString(std::string& out, const std::string& s) {
         unsigned char c = p[i];
         if (c < 0x80) {
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '/': out += "\\/"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '/':
+                    out += "\\/";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
                 default:
                     if (c < 0x20) {
                         out += "\\u00";
@@ -82,8 +98,8 @@ struct Writer {
                 return true;
             case Json::value_t::number_float:
                 if (!std::isfinite(v.get<double>())) {
-                    error = "Invalid number value (" + std::string(std::isnan(v.get<double>()) ? "NaN" : "infinite") +
-                            ") in JSON write";
+                    error = "Invalid number value (" +
+                            std::string(std::isnan(v.get<double>()) ? "NaN" : "infinite") + ") in JSON write";
                     return false;
                 }
                 out += writeJsonNumber(v);

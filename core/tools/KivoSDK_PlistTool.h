@@ -8,7 +8,7 @@
 // A property-list file holding one dictionary, bound once to an existing file. Not thread-safe:
 // its user calls it from one thread at a time.
 class KivoSDK_PlistTool {
-  public:
+public:
     // Binds to the file at path when it exists (the file is not created). Once bound, true at once
     // and the binding stays.
     bool initDataWithPlistName(const kivo::OptText& path);
@@ -26,7 +26,7 @@ class KivoSDK_PlistTool {
     const kivo::OptText& o_plistPath() const { return plistPath_; }
     bool o_isInit() const { return isInit_; }
 
-  private:
+private:
     kivo::OptText plistPath_;
     bool isInit_ = false;
 };

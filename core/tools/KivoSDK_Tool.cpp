@@ -15,7 +15,9 @@ using kivo::OptText;
 
 namespace {
 
-bool isBlank(const std::string& s) { return kivo::isBlankText(s); }
+bool isBlank(const std::string& s) {
+    return kivo::isBlankText(s);
+}
 
 }  // namespace
 
@@ -70,21 +72,30 @@ std::optional<Json> KivoSDK_Tool::getValueFromDicWithDic(const Json& dic, const 
     return *it;
 }
 
-std::optional<Json> KivoSDK_Tool::getValueFromDicWithDic(const std::optional<Json>& dic, const std::string& key) {
+std::optional<Json> KivoSDK_Tool::getValueFromDicWithDic(const std::optional<Json>& dic,
+                                                         const std::string& key) {
     return dic ? getValueFromDicWithDic(*dic, key) : std::nullopt;
 }
 
-Json KivoSDK_Tool::isEntiyWithKey(const std::optional<Json>& value) { return value ? *value : Json(""); }
+Json KivoSDK_Tool::isEntiyWithKey(const std::optional<Json>& value) {
+    return value ? *value : Json("");
+}
 
-std::string KivoSDK_Tool::isEntiyWithKey(const OptText& value) { return value.value_or(""); }
+std::string KivoSDK_Tool::isEntiyWithKey(const OptText& value) {
+    return value.value_or("");
+}
 
 bool KivoSDK_Tool::isEmpty(const std::string& value) {
     return isBlank(value);
 }
 
-bool KivoSDK_Tool::isEmpty(const char* value) { return value ? isBlank(value) : true; }
+bool KivoSDK_Tool::isEmpty(const char* value) {
+    return value ? isBlank(value) : true;
+}
 
-bool KivoSDK_Tool::isEmpty(const OptText& value) { return value ? isBlank(*value) : true; }
+bool KivoSDK_Tool::isEmpty(const OptText& value) {
+    return value ? isBlank(*value) : true;
+}
 
 bool KivoSDK_Tool::isEmpty(const Json& value) {
     if (value.is_null()) return true;
@@ -94,7 +105,9 @@ bool KivoSDK_Tool::isEmpty(const Json& value) {
     return true;
 }
 
-bool KivoSDK_Tool::isEmpty(const std::optional<Json>& value) { return value ? isEmpty(*value) : true; }
+bool KivoSDK_Tool::isEmpty(const std::optional<Json>& value) {
+    return value ? isEmpty(*value) : true;
+}
 
 Json KivoSDK_Tool::getMutDicWithDic(const std::optional<Json>& value) {
     if (value && value->is_object()) return *value;

@@ -6,7 +6,7 @@
 
 // Time stamps.
 class KivoSDK_Tool_Date {
-  public:
+public:
     // The current Unix time in whole seconds, rounded ("%.0f").
     static std::string gs_getCurrentTimeBySecond();
     // The moment (seconds since 1970) in the device's time zone and locale, written with a

@@ -4,7 +4,7 @@
 
 // Digests and encodings of a text's UTF-8 bytes.
 class KivoSDK_Tool_Encrypt {
-  public:
+public:
     // MD5 as 32 lower-case hexadecimal digits; the backend signature is built on it.
     static std::string MD5Low32(const std::string& text);
     // SHA-256 as 64 lower-case hexadecimal digits.

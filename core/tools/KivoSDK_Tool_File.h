@@ -6,7 +6,7 @@
 
 // Files and folders; paths are full paths. Failures show only in the results.
 class KivoSDK_Tool_File {
-  public:
+public:
     // The app's private Documents folder.
     static std::string getDocumentsPath();
     // True when a file or folder exists at path.

@@ -4,7 +4,7 @@
 
 // Main-thread and background task scheduling. A missing callback does nothing.
 class KivoSDK_Tool_GCD {
-  public:
+public:
     using Task = std::function<void()>;
 
     // Runs task on the main thread once the delay has passed; never inside the call, even for 0.

@@ -8,7 +8,7 @@
 
 // Class discovery over the process's class list.
 class KivoSDK_Tool_RunTime {
-  public:
+public:
     // Names of the classes whose direct base is baseClassName; classes further down are not
     // included. The order carries no meaning.
     static std::vector<std::string> findSubClass(

@@ -231,7 +231,6 @@ Json scrubValueForTrace(Json value) {
     return value;
 }
 
-
 namespace {
 
 bool endsAddress(char c) {

@@ -109,7 +109,6 @@ void SimulatedAIHelpClient::tapUrl(const std::optional<std::string>& url) {
         if (c) c(url);
 }
 
-
 std::optional<AIHelpUserConfig> SimulatedAIHelpClient::currentUser() const {
     std::lock_guard lock(mutex_);
     return user_;

@@ -12,10 +12,14 @@ namespace {
 
 const char* nameOf(ATTrackingManagerAuthorizationStatus s) {
     switch (s) {
-        case ATTrackingManagerAuthorizationStatus::Authorized: return "authorized";
-        case ATTrackingManagerAuthorizationStatus::Denied: return "denied";
-        case ATTrackingManagerAuthorizationStatus::Restricted: return "restricted";
-        case ATTrackingManagerAuthorizationStatus::NotDetermined: break;
+        case ATTrackingManagerAuthorizationStatus::Authorized:
+            return "authorized";
+        case ATTrackingManagerAuthorizationStatus::Denied:
+            return "denied";
+        case ATTrackingManagerAuthorizationStatus::Restricted:
+            return "restricted";
+        case ATTrackingManagerAuthorizationStatus::NotDetermined:
+            break;
     }
     return "notDetermined";
 }
@@ -46,8 +50,10 @@ SimulatedTrackingManager::SimulatedTrackingManager() : status_(bundleStatus()) {
 
 std::optional<ATTrackingManagerAuthorizationStatus> SimulatedTrackingManager::statusNamed(
     const std::string& name) {
-    for (auto s : {ATTrackingManagerAuthorizationStatus::NotDetermined, ATTrackingManagerAuthorizationStatus::Restricted,
-                   ATTrackingManagerAuthorizationStatus::Denied, ATTrackingManagerAuthorizationStatus::Authorized}) {
+    for (auto s :
+         {ATTrackingManagerAuthorizationStatus::NotDetermined,
+          ATTrackingManagerAuthorizationStatus::Restricted, ATTrackingManagerAuthorizationStatus::Denied,
+          ATTrackingManagerAuthorizationStatus::Authorized}) {
         if (name == nameOf(s)) return s;
     }
     return std::nullopt;

@@ -56,19 +56,29 @@ std::shared_ptr<ManualClock> ManualClock::install(double startUnixTime) {
     return clock;
 }
 
-double ManualClock::now() const { return wallOffset_.load() + uptime_.load(); }
+double ManualClock::now() const {
+    return wallOffset_.load() + uptime_.load();
+}
 
-double ManualClock::uptime() const { return uptime_.load(); }
+double ManualClock::uptime() const {
+    return uptime_.load();
+}
 
-void ManualClock::setNow(double unixTime) { wallOffset_ = unixTime - uptime_.load(); }
+void ManualClock::setNow(double unixTime) {
+    wallOffset_ = unixTime - uptime_.load();
+}
 
 void ManualClock::moveTo(double uptime) {
     if (uptime > uptime_.load()) uptime_ = uptime;
 }
 
-void ManualClock::runUntilIdle() { MainQueue::shared().runUntilIdle(); }
+void ManualClock::runUntilIdle() {
+    MainQueue::shared().runUntilIdle();
+}
 
-void ManualClock::advance(double seconds) { advance(seconds, nullptr); }
+void ManualClock::advance(double seconds) {
+    advance(seconds, nullptr);
+}
 
 bool ManualClock::advance(double seconds, const std::function<bool()>& stop) {
     const double target = uptime_.load() + seconds;

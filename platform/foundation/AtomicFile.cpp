@@ -127,13 +127,14 @@ FileRead readFile(const std::string& path) {
 std::optional<std::string> moveAsideDamaged(const std::string& path, std::string_view why) {
     char stamp[32] = {};
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     ::gmtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     const std::string base = path + ".damaged-" + stamp;
     std::string target = base;
     struct stat st {};
-    for (int n = 2; ::lstat(target.c_str(), &st) == 0 && n < 1000; ++n) target = base + "-" + std::to_string(n);
+    for (int n = 2; ::lstat(target.c_str(), &st) == 0 && n < 1000; ++n)
+        target = base + "-" + std::to_string(n);
     if (::rename(path.c_str(), target.c_str()) != 0) {
         Console::log("Could not move the damaged file " + path + " aside (" + std::string(why) +
                      "): " + std::strerror(errno) + "; it is left as it is and not written over");

@@ -32,7 +32,7 @@ void SimulatedMTPushClient::setupWithOption(const Json&, const std::string& appK
                                             const std::string& channel, bool apsForProduction,
                                             const std::string& advertisingIdentifier) {
     journal_.record("setup", appKey + " " + channel + " production=" + (apsForProduction ? "1" : "0") +
-                                " idfa=" + advertisingIdentifier);
+                                 " idfa=" + advertisingIdentifier);
     std::lock_guard lock(mutex_);
     setUp_ = !appKey.empty();
 }

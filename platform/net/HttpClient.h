@@ -46,8 +46,8 @@ struct HttpError {
 class HttpClient {
 public:
     // The body, the response when the server answered, and the error when the exchange failed.
-    using Completion =
-        std::function<void(std::string data, std::optional<HttpURLResponse> response, std::optional<HttpError> error)>;
+    using Completion = std::function<void(std::string data, std::optional<HttpURLResponse> response,
+                                          std::optional<HttpError> error)>;
 
     static constexpr long maxConnectionsPerHost = 6;
 

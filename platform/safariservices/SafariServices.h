@@ -18,8 +18,8 @@ public:
     virtual ~SFSafariViewControllerEngine() = default;
 };
 
-using SFSafariViewControllerEngineFactory =
-    std::function<std::unique_ptr<SFSafariViewControllerEngine>(const std::shared_ptr<SFSafariViewController>&)>;
+using SFSafariViewControllerEngineFactory = std::function<std::unique_ptr<SFSafariViewControllerEngine>(
+    const std::shared_ptr<SFSafariViewController>&)>;
 
 class SFSafariViewControllerDelegate {
 public:

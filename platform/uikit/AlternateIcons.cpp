@@ -61,5 +61,4 @@ void SimulatedAlternateIcons::setDecider(Decider decider) {
     decider_ = std::move(decider);
 }
 
-
 }  // namespace kivo

@@ -23,9 +23,12 @@ namespace {
 
 const char* geographyName(UMPDebugGeography geography) {
     switch (geography) {
-        case UMPDebugGeography::EEA: return "EEA";
-        case UMPDebugGeography::NotEEA: return "NotEEA";
-        case UMPDebugGeography::Disabled: break;
+        case UMPDebugGeography::EEA:
+            return "EEA";
+        case UMPDebugGeography::NotEEA:
+            return "NotEEA";
+        case UMPDebugGeography::Disabled:
+            break;
     }
     return "Disabled";
 }

@@ -37,7 +37,8 @@ WKSecurityOrigin WKSecurityOrigin::ofURL(const std::string& url) {
     const size_t colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return origin;
     const std::string scheme = lowered(url.substr(0, colon));
-    if (scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") != std::string::npos) return origin;
+    if (scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") != std::string::npos)
+        return origin;
     origin.protocol = scheme;
     origin.port = defaultPort(scheme);
     if (url.compare(colon + 1, 2, "//") != 0) return origin;
@@ -52,7 +53,8 @@ WKSecurityOrigin WKSecurityOrigin::ofURL(const std::string& url) {
     if (portColon != std::string::npos && (close == std::string::npos || portColon > close)) {
         host = authority.substr(0, portColon);
         const std::string digits = authority.substr(portColon + 1);
-        if (!digits.empty() && digits.size() <= 5 && digits.find_first_not_of("0123456789") == std::string::npos)
+        if (!digits.empty() && digits.size() <= 5 &&
+            digits.find_first_not_of("0123456789") == std::string::npos)
             origin.port = std::stoi(digits);
         else if (!digits.empty())
             origin.port = -1;  // not a port: matches no origin of a real page
@@ -195,8 +197,8 @@ WKNavigationActionPolicy WKWebView::decideNavigation(const WKNavigationAction& a
     if (!delegate) return WKNavigationActionPolicy::Cancel;
     // A decision that comes later than the call counts as none.
     auto decision = std::make_shared<std::optional<WKNavigationActionPolicy>>();
-    delegate->webView_decidePolicyForNavigationAction(self(), action,
-                                                      [decision](WKNavigationActionPolicy p) { *decision = p; });
+    delegate->webView_decidePolicyForNavigationAction(
+        self(), action, [decision](WKNavigationActionPolicy p) { *decision = p; });
     const auto policy = decision->value_or(WKNavigationActionPolicy::Cancel);
     if (policy == WKNavigationActionPolicy::Allow && action.targetFrame.mainFrame) url_ = action.request.url;
     return policy;

@@ -19,7 +19,8 @@ TEST(AppDelegate, ClaimsEveryUrlAndActivityAndAllOrientations) {
         [&](const kivo::Notification& n) { urls.push_back(n.text("url").value_or("?")); });
 
     EXPECT_TRUE(delegate.application_openURL_options(app, "nobody-claims://this", kivo::Json::object()));
-    EXPECT_TRUE(delegate.application_continueUserActivity_restorationHandler(app, kivo::NSUserActivity{}, {}));
+    EXPECT_TRUE(
+        delegate.application_continueUserActivity_restorationHandler(app, kivo::NSUserActivity{}, {}));
     EXPECT_EQ(delegate.application_supportedInterfaceOrientationsForWindow(app, nullptr), 30u);
     EXPECT_EQ(urls, std::vector<std::string>{"nobody-claims://this"});
     kivo::NotificationCenter::defaultCenter().removeObserver(&observer);

@@ -6,22 +6,20 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "tests/app/PaliskSession.h"
-#include "tests/support/TestJson.h"
 #include "tests/support/SandboxBackend.h"
+#include "tests/support/TestJson.h"
 
 using kivo::Json;
-using kivo::test::requestLine;
-using kivo::test::parsed;
 using kivo::test::EngineLine;
+using kivo::test::parsed;
+using kivo::test::requestLine;
 using kivo::test::SandboxBackend;
 
 namespace {
 
 class SocialLoginsThroughPalisk : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sandbox = kivo::test::startSandboxForBundle();
-    }
+    void SetUp() override { sandbox = kivo::test::startSandboxForBundle(); }
 
     // The sample bundle's property list, changed by edit, in place of the copy.
     static void editSampleList(const std::string& name, const std::function<void(Json&)>& edit) {

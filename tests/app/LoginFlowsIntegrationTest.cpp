@@ -13,8 +13,8 @@
 using kivo::test::parsed;
 
 using kivo::Json;
-using kivo::test::requestLine;
 using kivo::test::EngineLine;
+using kivo::test::requestLine;
 using kivo::test::SandboxBackend;
 
 namespace {

@@ -20,15 +20,15 @@ using kivo::test::withoutStatusPushes;
 
 TEST(Palisk, AnswersFailuresAndErrorsThroughTheConsoleEngine) {
     int exitCode = -1;
-    auto lines = withoutStatusPushes(runSession(
-        "# comment lines and blank lines are skipped\n"
-        "\n"
-        R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"11","args":"{}"})"
-        "\n"
-        R"({"mainOrder":"nosuch","subOrder":"x","callbackId":0,"args":"{}"})"
-        "\n"
-        "{\n",
-        &exitCode));
+    auto lines = withoutStatusPushes(
+        runSession("# comment lines and blank lines are skipped\n"
+                   "\n"
+                   R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"11","args":"{}"})"
+                   "\n"
+                   R"({"mainOrder":"nosuch","subOrder":"x","callbackId":0,"args":"{}"})"
+                   "\n"
+                   "{\n",
+                   &exitCode));
     EXPECT_EQ(exitCode, 0);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].object, "KivoSDK");
@@ -41,11 +41,11 @@ TEST(Palisk, AnswersFailuresAndErrorsThroughTheConsoleEngine) {
 
 TEST(Palisk, QuitCommandEndsTheSessionEarly) {
     int exitCode = -1;
-    auto lines = withoutStatusPushes(runSession(
-        ":app resign\n:app active\n:quit\n"
-        R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"1"})"
-        "\n",
-        &exitCode));
+    auto lines =
+        withoutStatusPushes(runSession(":app resign\n:app active\n:quit\n"
+                                       R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"1"})"
+                                       "\n",
+                                       &exitCode));
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(lines.empty());
 }
@@ -71,16 +71,17 @@ TEST(Palisk, AdvanceCommandNeedsTheManualClockAndSeconds) {
 
 TEST(Palisk, ConsoleEngineReadsCallIdentifiersAsTheSdkDoes) {
     using namespace std::string_literals;
-    auto result = kivo::test::runPalisk(
-        R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"18446744073709552000"})"
-        "\n"
-        R"({"mainOrder":"nosuch","subOrder":"x","callbackId":1e20})"
-        "\n"
-        // No answer is due for these: the SDK reads no digits after the vertical tab.
-        R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"\u000b12"})"
-        "\n"
-        // Cut at the NUL this line would be a valid request.
-        R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"5"})"s + '\0' + "tail\n");
+    auto result =
+        kivo::test::runPalisk(R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"18446744073709552000"})"
+                              "\n"
+                              R"({"mainOrder":"nosuch","subOrder":"x","callbackId":1e20})"
+                              "\n"
+                              // No answer is due for these: the SDK reads no digits after the vertical tab.
+                              R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"\u000b12"})"
+                              "\n"
+                              // Cut at the NUL this line would be a valid request.
+                              R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"5"})"s +
+                              '\0' + "tail\n");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(occurrences(result.stderrText, "gave up waiting"), 0u) << result.stderrText;
     std::vector<Json> receipts, errors;
@@ -99,15 +100,16 @@ TEST(Palisk, ConsoleEngineReadsCallIdentifiersAsTheSdkDoes) {
 TEST(Palisk, AdvanceIsBoundedAndEndsOnATerminationSignal) {
     auto bounded = kivo::test::runPalisk(":advance 2592001\n:advance 1e300\n:quit\n", {"--manual-clock"});
     EXPECT_EQ(bounded.exitCode, 0);
-    EXPECT_EQ(occurrences(bounded.stderrText, ":advance moves at most 2592000 seconds"), 2u) << bounded.stderrText;
+    EXPECT_EQ(occurrences(bounded.stderrText, ":advance moves at most 2592000 seconds"), 2u)
+        << bounded.stderrText;
 
     // Heartbeats and the other timers keep the main thread busy for a long while over many
     // months; SIGTERM, sent once the request before them is answered, ends the session at once.
     std::string session = R"({"mainOrder":"nosuch","subOrder":"x","callbackId":"1"})"
                           "\n";
     for (int i = 0; i < 200; ++i) session += ":advance 2592000\n";
-    auto signalled = kivo::test::runPalisk(session, {"--manual-clock"}, 30,
-                                           {"ReceivePlatformReceipt", SIGTERM});
+    auto signalled =
+        kivo::test::runPalisk(session, {"--manual-clock"}, 30, {"ReceivePlatformReceipt", SIGTERM});
     EXPECT_FALSE(signalled.timedOut);
     EXPECT_EQ(signalled.exitCode, 0) << signalled.stderrText;
 }
@@ -130,8 +132,9 @@ TEST(Palisk, WithoutADisplayWebPagesAreSimulatedWithOneConsoleLine) {
     const std::string show =
         R"({"mainOrder":"webView","subOrder":"show","callbackId":"1","args":"{\"url\":\"https://game.example/\"}"})";
     auto result = kivo::test::runPalisk(show + "\n" + show + "\n:wait\n");
-    EXPECT_EQ(occurrences(result.stderrText, "palisk: no display (DISPLAY and WAYLAND_DISPLAY unset): web pages use the "
-                                             "simulated web view"),
+    EXPECT_EQ(occurrences(result.stderrText,
+                          "palisk: no display (DISPLAY and WAYLAND_DISPLAY unset): web pages use the "
+                          "simulated web view"),
               1u)
         << result.stderrText;
     size_t loaded = 0;

@@ -67,7 +67,8 @@ struct EngineLine {
 // the bundle and home options.
 inline ChildResult runPalisk(const std::string& session, const std::vector<std::string>& extraArgs = {},
                              double limitSeconds = 60, const SignalOnOutput& signalOnOutput = {}) {
-    std::vector<std::string> argv{KIVO_PALISK_BINARY, "--bundle", testBundle(), "--home", homeDir() + "/palisk"};
+    std::vector<std::string> argv{KIVO_PALISK_BINARY, "--bundle", testBundle(), "--home",
+                                  homeDir() + "/palisk"};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     auto result = runChild(argv, session, limitSeconds, signalOnOutput);
     EXPECT_FALSE(result.timedOut) << result.stderrText;

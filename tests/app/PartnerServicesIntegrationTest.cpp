@@ -10,8 +10,8 @@
 #include "tests/support/SandboxBackend.h"
 
 using kivo::Json;
-using kivo::test::requestLine;
 using kivo::test::EngineLine;
+using kivo::test::requestLine;
 using kivo::test::SandboxBackend;
 
 namespace {

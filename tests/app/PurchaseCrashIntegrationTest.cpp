@@ -150,9 +150,7 @@ bool killedBySigkill(int status) {
 
 class PurchaseCrash : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sandbox = kivo::test::startSandboxForBundle();
-    }
+    void SetUp() override { sandbox = kivo::test::startSandboxForBundle(); }
 
     static std::string payLine(int callbackId, const std::string& sku) {
         Json args = {{"mainOrder", "apple"},

@@ -68,7 +68,8 @@ protected:
         writeConfig("http://127.0.0.1:1");
         auto child = launch();
         for (int i = 0; i < kBurst; ++i) {
-            child->send(kivo::test::requestLine("trace", "gameStep", 100 + i, Json{{"report", prefix + std::to_string(i)}}));
+            child->send(kivo::test::requestLine("trace", "gameStep", 100 + i,
+                                                Json{{"report", prefix + std::to_string(i)}}));
         }
         std::set<std::string> lost;
         for (int seen = 0; seen < answered;) {

@@ -7,13 +7,13 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "tests/app/PaliskSession.h"
-#include "tests/support/TestJson.h"
 #include "tests/support/SandboxBackend.h"
+#include "tests/support/TestJson.h"
 
 using kivo::Json;
-using kivo::test::requestLine;
-using kivo::test::parsed;
 using kivo::test::EngineLine;
+using kivo::test::parsed;
+using kivo::test::requestLine;
 using kivo::test::SandboxBackend;
 
 namespace {

@@ -77,7 +77,8 @@ TEST(DeviceInfo, TheProfileComesFromTheBundleAndKeepsDefaultsForUnusableKeys) {
     std::filesystem::remove(test::bundleDir() + "/DeviceProfile.plist");
     DeviceInfo::reloadProfile();
     EXPECT_EQ(DeviceInfo::profile().idiom, UIUserInterfaceIdiom::Phone);  // no profile: the defaults
-    const std::string path = test::writeBundleFile("DeviceProfile.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+    const std::string path =
+        test::writeBundleFile("DeviceProfile.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
   <key>ScreenWidth</key><integer>1024</integer>
   <key>ScreenHeight</key><real>768.5</real>

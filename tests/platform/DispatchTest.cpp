@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
-#include <cmath>
 #include <future>
 #include <mutex>
 #include <string>

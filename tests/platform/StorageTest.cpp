@@ -439,7 +439,8 @@ TEST(PropertyListTest, SalvageKeepsTheWholeEntriesBeforeACut) {
     // Over 65,536 objects the writer refers to them in three bytes.
     Json big = Json::object();
     auto& entries = big.get_ref<Json::object_t&>();
-    for (int i = 0; i < 33000; ++i) entries.std::vector<Json::object_t::value_type>::emplace_back("k" + std::to_string(i), i);
+    for (int i = 0; i < 33000; ++i)
+        entries.std::vector<Json::object_t::value_type>::emplace_back("k" + std::to_string(i), i);
     const std::string bytes = *writeBinaryPropertyList(big);
     ASSERT_EQ(bytes[bytes.size() - 25], 3) << "three-byte references";
     EXPECT_EQ(salvagePropertyList(std::string_view(bytes).substr(0, bytes.size() - 40)), big);

@@ -17,9 +17,9 @@
 #include "server/KivoSDK_Server_IP.h"
 #include "server/KivoSDK_Server_TimeStamp.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/Polling.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SandboxBackend.h"
-#include "tests/support/Polling.h"
 
 using kivo::Json;
 using kivo::test::SandboxBackend;

@@ -23,11 +23,11 @@
 #include "server/KivoSDK_PhpApi_Network_Monitor.h"
 #include "server/KivoSDK_Server_IP.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/Polling.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/SandboxBackend.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestJson.h"
-#include "tests/support/Polling.h"
 
 using kivo::test::parsed;
 

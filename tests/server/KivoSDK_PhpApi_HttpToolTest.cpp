@@ -50,10 +50,14 @@ TEST(ApiTable, PathsByIndexAndUrls) {
         std::string path;
     };
     const Case cases[] = {
-        {0, "/api/common/heartbeat"},          {1, "/api/Ip"},
-        {10, "/api/user/account/guestLogin"},  {22, "/api/game_trace/heartbeat"},
-        {27, "/api/game_trace/sdk_step_report"}, {35, "/api/translation/google"},
-        {37, "/api/common/VerifyCode"},        {38, ""},
+        {0, "/api/common/heartbeat"},
+        {1, "/api/Ip"},
+        {10, "/api/user/account/guestLogin"},
+        {22, "/api/game_trace/heartbeat"},
+        {27, "/api/game_trace/sdk_step_report"},
+        {35, "/api/translation/google"},
+        {37, "/api/common/VerifyCode"},
+        {38, ""},
         {-1, ""},
     };
     for (const auto& c : cases) {
@@ -64,7 +68,8 @@ TEST(ApiTable, PathsByIndexAndUrls) {
     EXPECT_EQ(KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(ESeviceType::payUrl, 30),
               "http://pay.example/api/recharge/create");
     // A service without a base URL asks for the bare path, which then fails at the transport.
-    EXPECT_EQ(KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(ESeviceType::traceUrl, 24), "/api/game_trace/step_report");
+    EXPECT_EQ(KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(ESeviceType::traceUrl, 24),
+              "/api/game_trace/step_report");
 }
 
 // dealResponseInfo on the test thread: what the callbacks receive and which notifications come
@@ -103,16 +108,22 @@ TEST_F(Completion, CodeNotificationsComeBeforeTheCallbackOutsideProbesAndTrace) 
     const Case cases[] = {
         {kLogin,
          R"({"code":10022,"time":1700000000})",
-         {"KivoNotification_Response_SignTimeOut_Error reqUrl=" + kLogin + " timeStamp=1700000000", "finish 10022"}},
+         {"KivoNotification_Response_SignTimeOut_Error reqUrl=" + kLogin + " timeStamp=1700000000",
+          "finish 10022"}},
         {step, R"({"code":10022,"time":1700000000})", {"finish 10022"}},
         {beat, R"({"code":0})", {"finish 0"}},
-        {kLogin, R"({"code":0,"msg":"bad"})", {"KivoNotification_Response_StatusCode_Error reqUrl=" + kLogin, "finish 0"}},
-        {kLogin, R"({"msg":"no code"})", {"KivoNotification_Response_StatusCode_Error reqUrl=" + kLogin, "finish 0"}},
+        {kLogin,
+         R"({"code":0,"msg":"bad"})",
+         {"KivoNotification_Response_StatusCode_Error reqUrl=" + kLogin, "finish 0"}},
+        {kLogin,
+         R"({"msg":"no code"})",
+         {"KivoNotification_Response_StatusCode_Error reqUrl=" + kLogin, "finish 0"}},
         // A top-level array is a reply whose fields are all absent.
         {kLogin, "[1,2]", {"KivoNotification_Response_StatusCode_Error reqUrl=" + kLogin, "finish 0"}},
         {kLogin, R"({"code":500})", {"finish 500"}},
         {kLogin, R"({"code":"200"})", {"finish 200"}},
-        {kLogin, R"({"code":"10022"})",
+        {kLogin,
+         R"({"code":"10022"})",
          {"KivoNotification_Response_SignTimeOut_Error reqUrl=" + kLogin + " timeStamp=", "finish 10022"}},
         // Not JSON: the failure callback first, then the notification.
         {kLogin, "<html><body>502 Bad Gateway</body></html>", {"abnormal", parseError + kLogin}},
@@ -127,7 +138,9 @@ TEST_F(Completion, CodeNotificationsComeBeforeTheCallbackOutsideProbesAndTrace) 
         deal(c.url, c.body);
         EXPECT_EQ(log.lines(), c.log);
         if (failMsg) {
-            EXPECT_EQ(failMsg->rfind("【Http】【服务端回执-报文格式有误】urlStr:" + c.url + ",reason:", 0), 0u) << *failMsg;
+            EXPECT_EQ(failMsg->rfind("【Http】【服务端回执-报文格式有误】urlStr:" + c.url + ",reason:", 0),
+                      0u)
+                << *failMsg;
         }
     }
 }
@@ -164,7 +177,8 @@ TEST_F(Completion, ReplyFields) {
 TEST_F(Completion, TransportErrorNamesTheFailingUrl) {
     kivo::HttpError error{7, "Failed to connect to 127.0.0.1 port 9: Connection refused", kLogin};
     Tool::dealResponseInfo("", std::nullopt, error, finish(), abnormal());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"abnormal", "KivoNotification_Request_Abnormal_Error reqUrl=" + kLogin}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "abnormal", "KivoNotification_Request_Abnormal_Error reqUrl=" + kLogin}));
     ASSERT_TRUE(failMsg);
     EXPECT_EQ(failMsg->rfind("【Http】【请求失败】urlStr:(null),reason:", 0), 0u) << *failMsg;
     EXPECT_NE(failMsg->find("Connection refused"), std::string::npos);
@@ -178,8 +192,12 @@ TEST_F(Completion, TransportErrorNamesTheFailingUrl) {
 class PartialObserver : public KivoSDK_PhpApi_HttpTool_Protocol::RequestAbnormalError,
                         public KivoSDK_PhpApi_HttpTool_Protocol::NetworkChange {
 public:
-    void requestAbnormalError(const kivo::Notification& n) override { seen.push_back("abnormal " + *n.text("reqUrl")); }
-    void networkChange(const kivo::Notification& n) override { seen.push_back("network " + *n.text("networkStatus")); }
+    void requestAbnormalError(const kivo::Notification& n) override {
+        seen.push_back("abnormal " + *n.text("reqUrl"));
+    }
+    void networkChange(const kivo::Notification& n) override {
+        seen.push_back("network " + *n.text("networkStatus"));
+    }
     std::vector<std::string> seen;
 };
 
@@ -197,8 +215,9 @@ TEST(HttpToolListener, SubscribesOnlyTheOperationsImplemented) {
     kivo::test::HttpNotificationLog log;
     KivoSDK_PhpApi_HttpTool_Listener::sendResponseSignTimeOutErrorNotification("u5", std::nullopt);
     KivoSDK_PhpApi_HttpTool_Listener::sendnetworkChangeNotification(0);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"KivoNotification_Response_SignTimeOut_Error reqUrl=u5 timeStamp=",
-                                                     "KivoNotification_NetworkChange networkStatus=0"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"KivoNotification_Response_SignTimeOut_Error reqUrl=u5 timeStamp=",
+                                        "KivoNotification_NetworkChange networkStatus=0"}));
 }
 
 }  // namespace

@@ -29,7 +29,10 @@ TEST_F(Signature, FixedVectorsOfTheThreeKinds) {
     };
     const Case cases[] = {
         // inner = md5("iosiosios_com.palisk.demo1001task:1700000000203.0.113.71700000000" "s-login")
-        {"login, no caller parameters", ESeviceType::loginUrl, std::nullopt, "c727d3cfe2a8eb9a4c0c3cbd213a5585",
+        {"login, no caller parameters",
+         ESeviceType::loginUrl,
+         std::nullopt,
+         "c727d3cfe2a8eb9a4c0c3cbd213a5585",
          {{"_client_type", "ios"},
           {"adfrom", "ios"},
           {"adfrom2", "ios_com.palisk.demo"},
@@ -37,23 +40,38 @@ TEST_F(Signature, FixedVectorsOfTheThreeKinds) {
           {"ext", "task:1700000000"},
           {"ip", "203.0.113.7"},
           {"timestamp", "1700000000"}}},
-        {"pay signs as login", ESeviceType::payUrl, Json::object(), "c727d3cfe2a8eb9a4c0c3cbd213a5585", Json::object()},
-        // "iosiosios_com.palisk.demo1001task:1700000000" "1" "203.0.113.7" "5" "ten" "a&b" "1700000000" "x-y&z"
-        {"login with caller values, numeric keys and ampersands", ESeviceType::loginUrl,
-         Json{{"name", "a&b"}, {"k10", "ten"}, {"k2", 5}, {"flag", true}, {"timestamp", "1"}, {"zeta", "x-y&z"}},
+        {"pay signs as login", ESeviceType::payUrl, Json::object(), "c727d3cfe2a8eb9a4c0c3cbd213a5585",
+         Json::object()},
+        // "iosiosios_com.palisk.demo1001task:1700000000" "1" "203.0.113.7" "5" "ten" "a&b" "1700000000"
+        // "x-y&z"
+        {"login with caller values, numeric keys and ampersands",
+         ESeviceType::loginUrl,
+         Json{{"name", "a&b"},
+              {"k10", "ten"},
+              {"k2", 5},
+              {"flag", true},
+              {"timestamp", "1"},
+              {"zeta", "x-y&z"}},
          "106f897285ce0c9ea04bbc7e312aff57",
          {{"name", "a%26b"}, {"zeta", "x%2Dy%26z"}, {"k2", "5"}, {"flag", "1"}, {"timestamp", "1700000000"}}},
         // "ios2001enhello1700000000" "s-tool"
-        {"tool", ESeviceType::toolUrl, Json{{"text", "hello"}, {"target", "en"}}, "a2ce4d882c4ac1cec5dcfb73006c911f",
+        {"tool",
+         ESeviceType::toolUrl,
+         Json{{"text", "hello"}, {"target", "en"}},
+         "a2ce4d882c4ac1cec5dcfb73006c911f",
          {{"_client_type", "ios"}, {"app_id", "2001"}, {"timestamp", "1700000000"}}},
         // "ios2001" "{  \"a\" : \"b\/c\"}" "[1,\"x\"]" "1.5" "1700000000" "s-tool"; the null is left out
-        {"tool with a dictionary, an array, a real and a null", ESeviceType::toolUrl,
+        {"tool with a dictionary, an array, a real and a null",
+         ESeviceType::toolUrl,
          Json{{"list", {1, "x"}}, {"info", {{"a", "b/c"}}}, {"ratio", 1.5}, {"none", nullptr}},
          "9d87bce62750e821467315e5cad456c9",
          {{"list", "[1,\"x\"]"}, {"info", "{  \"a\" : \"b\\/c\"}"}, {"ratio", "1.5"}}},
         // md5("adfrom=iosadfrom2=ios_com.palisk.demoapp_id=3001ip=203.0.113.7nation=Tokyo"
         //     "op_time=1767225600timestamp=1700000000" "s-trace"), no prefix
-        {"trace", ESeviceType::traceUrl, std::nullopt, "917c48af38057dbbd068a85e44bcd2d7",
+        {"trace",
+         ESeviceType::traceUrl,
+         std::nullopt,
+         "917c48af38057dbbd068a85e44bcd2d7",
          {{"adfrom", "ios"},
           {"adfrom2", "ios_com.palisk.demo"},
           {"app_id", "3001"},
@@ -99,9 +117,15 @@ TEST(ParamSort, KeysSortLiterallyWithDigitRunsByValue) {
         bool less;
     };
     const Case cases[] = {
-        {"k2", "k10", true},      {"k10", "k2", false},           {"a9", "a10", true},
-        {"x1y2", "x1y10", true},  {"_client_type", "adfrom", true}, {"Z", "a", true},
-        {"ab", "abc", true},      {"adfrom", "adfrom2", true},    {"k007", "k10", true},
+        {"k2", "k10", true},
+        {"k10", "k2", false},
+        {"a9", "a10", true},
+        {"x1y2", "x1y10", true},
+        {"_client_type", "adfrom", true},
+        {"Z", "a", true},
+        {"ab", "abc", true},
+        {"adfrom", "adfrom2", true},
+        {"k007", "k10", true},
         {"same", "same", false},
     };
     for (const auto& c : cases) {
@@ -122,7 +146,8 @@ TEST(ParamSort, BothFormsOfTheSignedTextAndTheAmpersandRule) {
     // Signed as given, sent with everything but letters and digits encoded.
     auto amp = Param::paramSort(Json{{"w", "x-y&z"}, {"v", "a&b"}, {"u", "é&"}, {"t", "a+b c"}}, 1);
     EXPECT_EQ(amp.sortSignValue, "t=a+b cu=é&v=a&bw=x-y&z");
-    EXPECT_EQ(amp.sortParamDic, (Json{{"t", "a+b c"}, {"u", "%C3%A9%26"}, {"v", "a%26b"}, {"w", "x%2Dy%26z"}}));
+    EXPECT_EQ(amp.sortParamDic,
+              (Json{{"t", "a+b c"}, {"u", "%C3%A9%26"}, {"v", "a%26b"}, {"w", "x%2Dy%26z"}}));
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ TEST(NetworkMonitor, ReportsEachChangeOnTheMainQueue) {
     ReachabilityDriver::setSimulatedStatus(NetworkStatus::ReachableViaWiFi);
     clock.advance(10);
     EXPECT_EQ(changes.size(), 3u);
-    EXPECT_EQ(ReachabilityDriver::journal().lines(), (std::vector<std::string>{"stop example.com", "simulate 2"}));
+    EXPECT_EQ(ReachabilityDriver::journal().lines(),
+              (std::vector<std::string>{"stop example.com", "simulate 2"}));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "server/KivoSDK_PhpApi_HttpTool.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 #include "server/KivoSDK_PhpApi_Reponse.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/Polling.h"
+#include "tests/support/TestEnvironment.h"
 
 using kivo::Json;
 using Clock = KivoSDK_Server_TimeStamp;

@@ -69,7 +69,8 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
     bool outOpen = true, errOpen = true, signalled = false;
     while (outOpen || errOpen) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             kill(pid, SIGKILL);
@@ -82,17 +83,22 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
         char buf[4096];
         if (fds[0].revents) {
             ssize_t n = read(child.out, buf, sizeof buf);
-            if (n > 0) outText.append(buf, size_t(n));
-            else outOpen = false;
-            if (signalOnOutput.signal && !signalled && outText.find(signalOnOutput.text) != std::string::npos) {
+            if (n > 0)
+                outText.append(buf, size_t(n));
+            else
+                outOpen = false;
+            if (signalOnOutput.signal && !signalled &&
+                outText.find(signalOnOutput.text) != std::string::npos) {
                 signalled = true;
                 kill(pid, signalOnOutput.signal);
             }
         }
         if (fds[1].revents) {
             ssize_t n = read(child.err, buf, sizeof buf);
-            if (n > 0) result.stderrText.append(buf, size_t(n));
-            else errOpen = false;
+            if (n > 0)
+                result.stderrText.append(buf, size_t(n));
+            else
+                errOpen = false;
         }
         if (child.in >= 0 && fds[2].revents) {
             ssize_t n = write(child.in, input.data() + written, input.size() - written);

@@ -25,7 +25,8 @@ bool eventually(Done done, Step step, std::chrono::milliseconds timeout = std::c
 
 template <class Done>
 bool eventually(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    return eventually(done, [] {}, timeout);
+    return eventually(
+        done, [] {}, timeout);
 }
 
 }  // namespace kivo::test

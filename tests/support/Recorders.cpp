@@ -52,15 +52,17 @@ void EngineRecorder::clear() {
 }
 
 EventBusRecorder::EventBusRecorder() {
-    NotificationCenter::defaultCenter().addObserver(this, KivoNotification_KivoSDK_Event_Analytic,
-                                                    [this](const Notification& n) {
-                                                        std::lock_guard lock(mutex_);
-                                                        events_.push_back({n.text("KivoSDK_Event_Node").value_or("?"),
-                                                                           n.text("KivoSDK_Event_Extend").value_or("?")});
-                                                    });
+    NotificationCenter::defaultCenter().addObserver(
+        this, KivoNotification_KivoSDK_Event_Analytic, [this](const Notification& n) {
+            std::lock_guard lock(mutex_);
+            events_.push_back(
+                {n.text("KivoSDK_Event_Node").value_or("?"), n.text("KivoSDK_Event_Extend").value_or("?")});
+        });
 }
 
-EventBusRecorder::~EventBusRecorder() { NotificationCenter::defaultCenter().removeObserver(this); }
+EventBusRecorder::~EventBusRecorder() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 std::vector<EventBusRecorder::Event> EventBusRecorder::events() const {
     std::lock_guard lock(mutex_);
@@ -82,14 +84,17 @@ void EventBusRecorder::clear() {
 }
 
 CommitRecorder::CommitRecorder() {
-    NotificationCenter::defaultCenter().addObserver(this, KivoNotification_MsgCommiter, [this](const Notification& n) {
-        std::lock_guard lock(mutex_);
-        commits_.push_back({n.text("mainOrder").value_or("?"), n.text("subOrder").value_or("?"),
-                            n.text("status").value_or("?"), n.text("result").value_or("?")});
-    });
+    NotificationCenter::defaultCenter().addObserver(
+        this, KivoNotification_MsgCommiter, [this](const Notification& n) {
+            std::lock_guard lock(mutex_);
+            commits_.push_back({n.text("mainOrder").value_or("?"), n.text("subOrder").value_or("?"),
+                                n.text("status").value_or("?"), n.text("result").value_or("?")});
+        });
 }
 
-CommitRecorder::~CommitRecorder() { NotificationCenter::defaultCenter().removeObserver(this); }
+CommitRecorder::~CommitRecorder() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 std::vector<CommitRecorder::Commit> CommitRecorder::commits() const {
     std::lock_guard lock(mutex_);
@@ -103,7 +108,9 @@ ConsoleCapture::ConsoleCapture() {
     });
 }
 
-ConsoleCapture::~ConsoleCapture() { Console::setSink(previous_); }
+ConsoleCapture::~ConsoleCapture() {
+    Console::setSink(previous_);
+}
 
 std::vector<std::string> ConsoleCapture::lines() const {
     std::lock_guard lock(mutex_);
@@ -147,8 +154,8 @@ bool RecordingCommiter::waitForAnswers(size_t count, std::chrono::milliseconds t
 ScriptedHandler::ScriptedHandler(std::string mainOrder, std::string subOrder, Behaviour behaviour)
     : mainOrder_(std::move(mainOrder)), subOrder_(std::move(subOrder)), behaviour_(std::move(behaviour)) {}
 
-std::shared_ptr<ScriptedHandler> ScriptedHandler::reg(const std::string& mainOrder, const std::string& subOrder,
-                                                      Behaviour behaviour) {
+std::shared_ptr<ScriptedHandler> ScriptedHandler::reg(const std::string& mainOrder,
+                                                      const std::string& subOrder, Behaviour behaviour) {
     auto handler = std::make_shared<ScriptedHandler>(mainOrder, subOrder, std::move(behaviour));
     KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(handler);
     return handler;
@@ -166,7 +173,8 @@ ScriptedHandler::Behaviour ScriptedHandler::hold(std::shared_ptr<CommiterPtr> sl
     return [slot](const OptText&, const OptText&, const CommiterPtr& c) { *slot = c; };
 }
 
-void ScriptedHandler::p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg, const CommiterPtr& commiter) {
+void ScriptedHandler::p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
+                                            const CommiterPtr& commiter) {
     {
         std::lock_guard lock(mutex_);
         calls_.push_back({subOrder, msg});

@@ -125,7 +125,8 @@ private:
 // A handler for any pair of orders; its behaviour is a function of the request.
 class ScriptedHandler : public KivoSDK_MsgSubDealer_Protocol {
 public:
-    using Behaviour = std::function<void(const OptText& subOrder, const OptText& msg, const CommiterPtr& commiter)>;
+    using Behaviour =
+        std::function<void(const OptText& subOrder, const OptText& msg, const CommiterPtr& commiter)>;
 
     ScriptedHandler(std::string mainOrder, std::string subOrder, Behaviour behaviour);
     // Registers a handler with the dispatcher and returns it.
@@ -139,7 +140,8 @@ public:
 
     std::string p_getMainOrderStr() override { return mainOrder_; }
     std::string p_getSubOrderStr() override { return subOrder_; }
-    void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg, const CommiterPtr& commiter) override;
+    void p_dealMsgWithSubOrder(const OptText& subOrder, const OptText& msg,
+                               const CommiterPtr& commiter) override;
 
     struct Call {
         OptText subOrder;

@@ -25,7 +25,8 @@ std::vector<std::function<void()>>& resets() {
 
 void emptyFolder(const std::string& path) {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(path, ec)) std::filesystem::remove_all(entry, ec);
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+        std::filesystem::remove_all(entry, ec);
 }
 
 // Between two tests of one process: work still under way on other threads ends, nothing queued
@@ -44,11 +45,19 @@ class BetweenTests : public testing::EmptyTestEventListener {
 
 }  // namespace
 
-std::string bundleDir() { return g_root + "/Demo.app"; }
-std::string homeDir() { return g_root + "/home"; }
-ManualClock& clock() { return *g_clock; }
+std::string bundleDir() {
+    return g_root + "/Demo.app";
+}
+std::string homeDir() {
+    return g_root + "/home";
+}
+ManualClock& clock() {
+    return *g_clock;
+}
 
-void afterEachTest(std::function<void()> reset) { resets().push_back(std::move(reset)); }
+void afterEachTest(std::function<void()> reset) {
+    resets().push_back(std::move(reset));
+}
 
 std::string writeBundleFile(const std::string& relativePath, const std::string& contents) {
     std::string path = bundleDir() + "/" + relativePath;

@@ -88,7 +88,7 @@ TEST_F(AIHelp, StartInitialisesTheClientAndSetsTheAnonymousPlayer) {
     EXPECT_EQ(version->getVersion(), "0.6.6.1");
     start();
     EXPECT_EQ(client->journal().lines(), (std::vector<std::string>{"enableLogging 0", "setOnInitialized",
-                                                           "init key-1 kivo.aihelp.net kivo_app_7"}));
+                                                                   "init key-1 kivo.aihelp.net kivo_app_7"}));
     // Until the client reports, the messages are refused.
     auto early = send("showRPA", std::string(R"({"entranceId":"E001"})"));
     EXPECT_EQ(early.code, 80102);

@@ -102,8 +102,9 @@ TEST_F(Consent, StartsTwoSecondsAfterInitSdkAndStartsThePartnersBeforeTellingThe
     // Debug settings are given, but with no test device and no geography; not under age.
     auto calls = service->journal().lines();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "requestConsentInfoUpdateWithParameters debugSettings geography=Disabled "
-                        "testDeviceIdentifiers= tagForUnderAgeOfConsent=0");
+    EXPECT_EQ(calls[0],
+              "requestConsentInfoUpdateWithParameters debugSettings geography=Disabled "
+              "testDeviceIdentifiers= tagForUnderAgeOfConsent=0");
     EXPECT_EQ(service->journal().names()[1], "loadAndPresentIfRequiredFromViewController");
 
     EXPECT_TRUE(ump->is_umpHandleFinish());

@@ -19,7 +19,9 @@ using kivo::test::ScriptedHandler;
 
 namespace {
 
-Json parse(const std::string& text) { return Json::parse(text, nullptr, false); }
+Json parse(const std::string& text) {
+    return Json::parse(text, nullptr, false);
+}
 
 std::string request(const Json& callbackId, const std::string& mainOrder, const std::string& subOrder,
                     const std::string& args = "{}") {
@@ -46,8 +48,13 @@ TEST_F(EngineBridge, CallIdentifiersAsTextOrNumberAreAnswered) {
     struct Case {
         Json callbackId;
         std::string want;
-    } cases[] = {{"42", "42"}, {42, "42"}, {"17abc", "17"}, {-3, "-3"}, {9007199254740993LL, "9007199254740993"},
-                   {"18446744073709552000", "9223372036854775807"}, {18446744073709551615ULL, "9223372036854775807"}};
+    } cases[] = {{"42", "42"},
+                 {42, "42"},
+                 {"17abc", "17"},
+                 {-3, "-3"},
+                 {9007199254740993LL, "9007199254740993"},
+                 {"18446744073709552000", "9223372036854775807"},
+                 {18446744073709551615ULL, "9223372036854775807"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.callbackId.dump());
         engine->clear();
@@ -55,7 +62,8 @@ TEST_F(EngineBridge, CallIdentifiersAsTextOrNumberAreAnswered) {
         auto answers = engine->messagesTo("ReceivePlatformReceipt");
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].object, "KivoSDK");
-        EXPECT_EQ(answers[0].json(), (Json{{"code", "0"}, {"callbackId", c.want}, {"content", R"({"a":"b/c"})"}}));
+        EXPECT_EQ(answers[0].json(),
+                  (Json{{"code", "0"}, {"callbackId", c.want}, {"content", R"({"a":"b/c"})"}}));
     }
 }
 
@@ -63,7 +71,8 @@ TEST_F(EngineBridge, AnswerTextIsOneLinePrettyJson) {
     ScriptedHandler::reg("sys", "echo", ScriptedHandler::answer("a/b"));
     KivoSDK_Unity_IOSPlugin::pushMsgWithValue(request(42, "sys", "echo"));
     ASSERT_EQ(engine->messages().size(), 1u);
-    EXPECT_EQ(engine->messages()[0].message, R"({  "code" : "0",  "callbackId" : "42",  "content" : "a\/b"})");
+    EXPECT_EQ(engine->messages()[0].message,
+              R"({  "code" : "0",  "callbackId" : "42",  "content" : "a\/b"})");
 }
 
 TEST_F(EngineBridge, RequestsWithoutIdentifierRunButAreNotAnswered) {
@@ -85,7 +94,8 @@ TEST_F(EngineBridge, FailureAnswerCarriesCodeAndText) {
     auto answers = engine->messagesTo("ReceivePlatformReceipt");
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0].json(), (Json{{"code", "20102"}, {"callbackId", "7"}, {"content", "参数错误"}}));
-    EXPECT_EQ(answers[1].json(), (Json{{"code", "10003"}, {"callbackId", "8"}, {"content", "平台未发现mainOrder->nosuch"}}));
+    EXPECT_EQ(answers[1].json(),
+              (Json{{"code", "10003"}, {"callbackId", "8"}, {"content", "平台未发现mainOrder->nosuch"}}));
 }
 
 TEST_F(EngineBridge, MalformedRequestTextIsAnSdkErrorAndNotRouted) {
@@ -197,7 +207,8 @@ TEST(TraceScrub, ComputeParamStrCases) {
         {"plain text", "x", "plain text"},
         {"receiptData=abc", "x", R"({  "receiptData" : "苹果支付-收据字段太多不进入统计"})"},
         {R"({"a":1})", "x", R"({"a":1})"},  // untouched when nothing is secret
-        {R"({"receiptData":"x","a":1})", "x", R"({  "receiptData" : "苹果支付-收据字段太多不进入统计",  "a" : 1})"},
+        {R"({"receiptData":"x","a":1})", "x",
+         R"({  "receiptData" : "苹果支付-收据字段太多不进入统计",  "a" : 1})"},
         {R"([{"status":"1","version":"0.2.2.0","tag":"KivoSDK_BasicLib"}])", "componentInfo",
          "[{s:1,v:0.2.2.0,tag:BasicLib}]"},
         {"   ", "componentInfo", "   "},
@@ -215,10 +226,10 @@ TEST_F(EngineBridge, SdkErrorsAndMessagesReachEngineThenMirrors) {
         order.push_back("mirror-error " + std::to_string(code) + " " + kivo::orNull(text) + " after " +
                         std::to_string(engine->messages().size()));
     });
-    KivoSDK::ShareInstance().setO_kivosdkAutoSendMsgToEngineBlock(
-        [&](const OptText& m, const OptText& s, const OptText& msg) {
-            order.push_back("mirror-msg " + kivo::orNull(m) + "/" + kivo::orNull(s) + " " + kivo::orNull(msg));
-        });
+    KivoSDK::ShareInstance().setO_kivosdkAutoSendMsgToEngineBlock([&](const OptText& m, const OptText& s,
+                                                                      const OptText& msg) {
+        order.push_back("mirror-msg " + kivo::orNull(m) + "/" + kivo::orNull(s) + " " + kivo::orNull(msg));
+    });
 
     KivoSDK::ShareInstance().onSDKError(10002, std::string("组件错误"));
     KivoSDK::ShareInstance().sendMsgToEngine(std::string("net"), std::string("status"), std::nullopt);
@@ -233,7 +244,8 @@ TEST_F(EngineBridge, SdkErrorsAndMessagesReachEngineThenMirrors) {
     EXPECT_EQ(messages[1].method, "onRecKivoPhoneMsg");
     EXPECT_EQ(messages[1].json(), (Json{{"mainOrder", "net"}, {"subOrder", "status"}, {"msg", ""}}));
     EXPECT_EQ(messages[2].json(), (Json{{"errCode", "1"}, {"errMsg", ""}}));
-    EXPECT_EQ(order, (std::vector<std::string>{"mirror-error 10002 组件错误 after 1", "mirror-msg net/status (null)"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"mirror-error 10002 组件错误 after 1",
+                                               "mirror-msg net/status (null)"}));
 
     ASSERT_EQ(events.withCode(10104).size(), 2u);
     EXPECT_EQ(events.withCode(10104)[0].text, "【SDK_To_Engine_Error】\n Core:10002,ErrorMsg:组件错误");

@@ -16,7 +16,8 @@ using kivo::test::ScriptedHandler;
 
 namespace {
 
-std::shared_ptr<RecordingCommiter> route(const OptText& mainOrder, const OptText& subOrder, const OptText& msg = {}) {
+std::shared_ptr<RecordingCommiter> route(const OptText& mainOrder, const OptText& subOrder,
+                                         const OptText& msg = {}) {
     auto commiter = std::make_shared<RecordingCommiter>();
     KivoSDK_MsgDispather::ShareInstance().dealMsgWithMainOrder(mainOrder, subOrder, msg, commiter);
     return commiter;
@@ -74,7 +75,8 @@ TEST(Routing, ExceptionInHandlerBecomesOneExtraAnswer) {
         c->commitCallbackMsg(std::string("partial"));
         throw std::runtime_error("kaboom");
     });
-    ScriptedHandler::reg("boom", "other", [](const OptText&, const OptText&, const kivo::CommiterPtr&) { throw 42; });
+    ScriptedHandler::reg("boom", "other",
+                         [](const OptText&, const OptText&, const kivo::CommiterPtr&) { throw 42; });
 
     auto answers = route("boom", "std")->answers();
     ASSERT_EQ(answers.size(), 2u);
@@ -90,8 +92,10 @@ TEST(Routing, ExceptionInHandlerBecomesOneExtraAnswer) {
 
 TEST(Routing, RoutingWithoutReplyObjectStillRunsTheHandler) {
     auto handler = ScriptedHandler::reg("quiet", "x", ScriptedHandler::answer("ok"));
-    KivoSDK_MsgDispather::ShareInstance().dealMsgWithMainOrder(std::string("quiet"), std::string("x"), {}, nullptr);
-    KivoSDK_MsgDispather::ShareInstance().dealMsgWithMainOrder(std::string("none"), std::string("x"), {}, nullptr);
+    KivoSDK_MsgDispather::ShareInstance().dealMsgWithMainOrder(std::string("quiet"), std::string("x"), {},
+                                                               nullptr);
+    KivoSDK_MsgDispather::ShareInstance().dealMsgWithMainOrder(std::string("none"), std::string("x"), {},
+                                                               nullptr);
     EXPECT_EQ(handler->calls().size(), 1u);
 }
 
@@ -116,7 +120,9 @@ TEST(CommitNotification, EveryBaseCommitPostsOnceWithTextStatus) {
 
 class CountingListener : public KivoSDK_MsgCommiter_Listener {
 public:
-    void msgCommiter2EngineSuc(const kivo::Notification& n) override { statuses.push_back(n.text("status").value()); }
+    void msgCommiter2EngineSuc(const kivo::Notification& n) override {
+        statuses.push_back(n.text("status").value());
+    }
     std::vector<std::string> statuses;
 };
 

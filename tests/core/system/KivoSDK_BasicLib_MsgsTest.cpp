@@ -259,8 +259,8 @@ TEST_F(SystemMessagesTest, UpdateIconAnswersWhenTheSystemHasSwitched) {
     kivo::test::clock().runUntilIdle();
     expectSuccess(switched->answers(), "change_icon suc");
     EXPECT_EQ(icons->alternateIconName(), R"({"name":"x"})");
-    EXPECT_EQ(icons->journal().lines(),
-              (std::vector<std::string>{"setAlternateIconName Winter", R"(setAlternateIconName {"name":"x"})"}));
+    EXPECT_EQ(icons->journal().lines(), (std::vector<std::string>{"setAlternateIconName Winter",
+                                                                  R"(setAlternateIconName {"name":"x"})"}));
 
     kivo::AlternateIcons::install(std::make_shared<ThrowingIcons>());
     expectOne(send("sys", "updateIcon", "Winter")->answers(), false, 10100,

@@ -13,7 +13,7 @@ using kivo::Json;
 namespace {
 
 class PlistTool : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = KivoSDK_Tool_File::createFolderWithFolderName(
             std::string("plisttool-") + testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -31,7 +31,7 @@ TEST(GetCurrentTimeBySecond, RoundsTheClockToWholeSeconds) {
 
 // The device's zone and locale are ICU's defaults; each test pins them and puts them back.
 class FormatTimestamp : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         savedZone_.reset(icu::TimeZone::createDefault());
         savedLocale_ = icu::Locale::getDefault();
@@ -50,7 +50,7 @@ class FormatTimestamp : public testing::Test {
         ASSERT_TRUE(U_SUCCESS(status));
     }
 
-  private:
+private:
     std::unique_ptr<icu::TimeZone> savedZone_;
     icu::Locale savedLocale_;
 };

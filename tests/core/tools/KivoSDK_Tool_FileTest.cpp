@@ -13,7 +13,7 @@ namespace {
 
 // Each test works in its own folder under Documents.
 class FileTool : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         name_ = std::string("filetool-") + testing::UnitTest::GetInstance()->current_test_info()->name();
         dir_ = KivoSDK_Tool_File::getDocumentsPath() + "/" + name_;

@@ -15,7 +15,7 @@ namespace {
 
 // Steps taken by tasks, with whether each ran where it should.
 class Steps {
-  public:
+public:
     KivoSDK_Tool_GCD::Task onMain(std::string name) {
         return [this, name] { add(name + (kivo::MainQueue::isMainThread() ? "" : " off main")); };
     }
@@ -27,7 +27,7 @@ class Steps {
         return steps_;
     }
 
-  private:
+private:
     void add(std::string step) {
         std::lock_guard lock(mutex_);
         steps_.push_back(std::move(step));

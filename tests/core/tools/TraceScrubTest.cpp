@@ -26,8 +26,8 @@ TEST(TraceScrub, AnArgumentThatIsACredentialNeverReachesATrace) {
     }
 
     // The engine's raw request names the message beside its argument.
-    const OptText raw = kivo::scrubForTrace(
-        std::string(R"({"mainOrder":"user","subOrder":"kivoServiceLogin","callbackId":"5","args":"sess-7f3a"})"));
+    const OptText raw = kivo::scrubForTrace(std::string(
+        R"({"mainOrder":"user","subOrder":"kivoServiceLogin","callbackId":"5","args":"sess-7f3a"})"));
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->find("sess-7f3a"), std::string::npos) << *raw;
     EXPECT_NE(raw->find("kivoServiceLogin"), std::string::npos) << *raw;

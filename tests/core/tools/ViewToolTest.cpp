@@ -302,7 +302,8 @@ TEST_F(ViewToolTest, SpinnerShownTwiceAndHiddenOnceIsShownOnceAndHidden) {
     hud.hideReqProgress();
     EXPECT_FALSE(hud.isShowReqProgress());  // at once
     kivo::test::clock().runUntilIdle();
-    EXPECT_EQ(kivo::ProgressSpinner::journal().lines(), (std::vector<std::string>{"show animated", "hide animated"}));
+    EXPECT_EQ(kivo::ProgressSpinner::journal().lines(),
+              (std::vector<std::string>{"show animated", "hide animated"}));
     EXPECT_EQ(kivo::ProgressSpinner::spinnerFor(window), nullptr);
     ASSERT_EQ(window->subviews().size(), 1u);  // the root controller's view alone
 }

@@ -28,7 +28,8 @@ TEST(AppTransaction, TheSimulatedStoreAnswersAVerifiedOrdinaryPurchase) {
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->verified);
     EXPECT_FALSE(result->transaction.preorderDate);
-    EXPECT_EQ(result->transaction.originalPurchaseDate, std::floor(kivo::test::clock().now()));  // whole seconds
+    EXPECT_EQ(result->transaction.originalPurchaseDate,
+              std::floor(kivo::test::clock().now()));  // whole seconds
     EXPECT_EQ(service.journal().calls().size(), 1u);
 }
 

@@ -495,15 +495,18 @@ TEST_F(FailTraceQueue, APassAppendsToTheJournalAndGoingToTheBackgroundFoldsIt) {
 
 TEST_F(FailTraceQueue, ADamagedStoreIsMovedAsideAndNeverWrittenOver) {
     const std::string keep = "23_" + stamp(10) + "_0";
-    const std::string whole = *kivo::writeXmlPropertyList(Json{{keep, "{}"}, {"23_" + stamp(10) + "_1", "{}"}});
+    const std::string whole =
+        *kivo::writeXmlPropertyList(Json{{keep, "{}"}, {"23_" + stamp(10) + "_1", "{}"}});
     const std::string torn = whole.substr(0, whole.find("_1</key>"));
     kivo::makeFolders(std::filesystem::path(filePath()).parent_path().string());
     ASSERT_TRUE(kivo::writeFileAtomically(filePath(), torn));
     kivo::test::ConsoleCapture console;
     start();
     std::vector<std::filesystem::path> aside;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(filePath()).parent_path())) {
-        if (e.path().filename().string().rfind("KivoSDKTrace.plist.damaged-", 0) == 0) aside.push_back(e.path());
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(filePath()).parent_path())) {
+        if (e.path().filename().string().rfind("KivoSDKTrace.plist.damaged-", 0) == 0)
+            aside.push_back(e.path());
     }
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(fileBytes(aside[0].string()), torn);
