@@ -14,28 +14,16 @@ KIVO_REGISTER_CLASS(KivoSDK_AIHelp_Msg_aihelp_cleanUserInfo)
 KIVO_REGISTER_CLASS(KivoSDK_AIHelp_Msg_aihelp_showRPA)
 KIVO_REGISTER_CLASS(KivoSDK_AIHelp_Msg_aihelp_updateLan)
 
-namespace {
-
-Processor::SucBlock answer(const CommiterPtr& commiter) {
-    return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
-}
-
-Processor::FailBlock failure(const CommiterPtr& commiter) {
-    return [commiter](int code, const OptText& text) { commiter->commitFail(code, text); };
-}
-
-}  // namespace
-
 void KivoSDK_AIHelp_Msg_aihelp_setUserInfo::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                   const CommiterPtr& commiter) {
     auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
-    Processor::setAIHelpWithParam(*args, answer(commiter), failure(commiter));
+    Processor::setAIHelpWithParam(*args, kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_AIHelp_Msg_aihelp_cleanUserInfo::p_dealMsgWithSubOrder(const OptText&, const OptText&,
                                                                     const CommiterPtr& commiter) {
-    Processor::resetUserInfoWithSucCallBack(answer(commiter), failure(commiter));
+    Processor::resetUserInfoWithSucCallBack(kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_AIHelp_Msg_aihelp_showRPA::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
@@ -43,8 +31,8 @@ void KivoSDK_AIHelp_Msg_aihelp_showRPA::p_dealMsgWithSubOrder(const OptText&, co
     auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     Processor::showRPAWithEntranceId(kivo::scalarText(*args, "entranceId"),
-                                     kivo::scalarText(*args, "welcomeMsg"), answer(commiter),
-                                     failure(commiter));
+                                     kivo::scalarText(*args, "welcomeMsg"), kivo::answerBlock(commiter),
+                                     kivo::failureBlock(commiter));
 }
 
 void KivoSDK_AIHelp_Msg_aihelp_updateLan::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
@@ -56,5 +44,5 @@ void KivoSDK_AIHelp_Msg_aihelp_updateLan::p_dealMsgWithSubOrder(const OptText&, 
         commiter->commitFail(kivo::kResultMissingArg, std::string("语言参数为空"));
         return;
     }
-    Processor::updateAIHelpLanguage(*lan, answer(commiter), failure(commiter));
+    Processor::updateAIHelpLanguage(*lan, kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }

@@ -17,11 +17,11 @@ constexpr const char* kPurchaseNameText =
     "包含purchase事件不得从自定义接口进行上报，如需埋购买事件，请与SDK组技术对接";
 
 KivoSDK_Component_ProcessorBase::SucBlock succeed(const CommiterPtr& commiter) {
-    return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
+    return kivo::answerBlock(commiter);
 }
 
 KivoSDK_Component_ProcessorBase::FailBlock fail(const CommiterPtr& commiter) {
-    return [commiter](int code, const OptText& text) { commiter->commitFail(code, text); };
+    return kivo::failureBlock(commiter);
 }
 
 }  // namespace

@@ -18,14 +18,6 @@ KIVO_REGISTER_CLASS(KivoSDK_Facebook_Msg_facebook_shareLink)
 
 namespace {
 
-Processor::SucBlock answer(const CommiterPtr& commiter) {
-    return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
-}
-
-Processor::FailBlock failure(const CommiterPtr& commiter) {
-    return [commiter](int code, const OptText& text) { commiter->commitFail(code, text); };
-}
-
 // "fb_channle" as an integer: a number, or a text's leading digits; missing is 0 (Facebook).
 int64_t channelOf(const Json& args) {
     const Json* value = kivo::member(args, "fb_channle");
@@ -40,22 +32,22 @@ int64_t channelOf(const Json& args) {
 void share(int64_t type, const OptText& msg, const CommiterPtr& commiter) {
     auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
-    KivoSDK_Facebook_Share_Processor::ShareInstance().shareWithFbChannle(channelOf(*args), type, *args,
-                                                                         answer(commiter), failure(commiter));
+    KivoSDK_Facebook_Share_Processor::ShareInstance().shareWithFbChannle(
+        channelOf(*args), type, *args, kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 }  // namespace
 
 void KivoSDK_FacebookLogin_Msg_facebook_userInfo::p_dealMsgWithSubOrder(const OptText&, const OptText&,
                                                                         const CommiterPtr& commiter) {
-    Processor::getFacebookUserinfo(answer(commiter), failure(commiter));
+    Processor::getFacebookUserinfo(kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_Facebook_Msg_facebook_purchaseEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                         const CommiterPtr& commiter) {
     auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
-    Processor::eventReport_purchaseEvent(*args, answer(commiter), failure(commiter));
+    Processor::eventReport_purchaseEvent(*args, kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_Facebook_Msg_facebook_customEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
@@ -72,7 +64,8 @@ void KivoSDK_Facebook_Msg_facebook_customEvent::p_dealMsgWithSubOrder(const OptT
         commiter->commitFail(Processor::kCustomEventFailed, std::string(Processor::kCustomEventNameText));
         return;
     }
-    Processor::eventReport_customEvent(name, *args, answer(commiter), failure(commiter));
+    Processor::eventReport_customEvent(name, *args, kivo::answerBlock(commiter),
+                                       kivo::failureBlock(commiter));
 }
 
 void KivoSDK_Facebook_Msg_facebook_shareImg::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,

@@ -38,11 +38,11 @@ OptText requiredText(const Json& args, const char* key, const char* missingText,
 }
 
 KivoSDK_Component_ProcessorBase::SucBlock succeed(const CommiterPtr& commiter) {
-    return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
+    return kivo::answerBlock(commiter);
 }
 
 KivoSDK_Component_ProcessorBase::FailBlock fail(const CommiterPtr& commiter) {
-    return [commiter](int code, const OptText& text) { commiter->commitFail(code, text); };
+    return kivo::failureBlock(commiter);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ void KivoSDK_KivoAcc_Msg_kivoacc_userInfo::p_dealMsgWithSubOrder(const OptText&,
                                                                  const CommiterPtr& commiter) {
     auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
-    KivoSDK_KivoAcc_Processor::shareInstance().getUserInfo(
-        *args, [commiter](const OptText& text) { commiter->commitCallbackMsg(text); },
-        [commiter](int code, const OptText& text) { commiter->commitFail(code, text); });
+    KivoSDK_KivoAcc_Processor::shareInstance().getUserInfo(*args, kivo::answerBlock(commiter),
+                                                           kivo::failureBlock(commiter));
 }

@@ -1,6 +1,7 @@
 #include "adapters/line/KivoSDK_Line_Msgs.h"
 
 #include "adapters/line/KivoSDK_Line_Processor.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 using kivo::CommiterPtr;
@@ -19,5 +20,5 @@ void KivoSDK_Line_Msg_line_userInfo::p_dealMsgWithSubOrder(const OptText&, const
             }
             commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(answer));
         },
-        [commiter](int code, const OptText& text) { commiter->commitFail(code, text); });
+        kivo::failureBlock(commiter));
 }

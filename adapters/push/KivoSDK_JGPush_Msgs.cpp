@@ -2,6 +2,7 @@
 
 #include "adapters/push/KivoSDK_JGPush_Processor.h"
 #include "adapters/push/KivoSDK_Notification.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 
 using kivo::CommiterPtr;
@@ -30,14 +31,6 @@ std::optional<Json> readArgs(const OptText& msg, const CommiterPtr& commiter) {
     auto args = KivoSDK_Tool::getJsonWithStr(msg);
     if (!args) commiter->commitFail(kFormatError, std::string("参数格式有误"));
     return args;
-}
-
-Processor::SucBlock answer(const CommiterPtr& commiter) {
-    return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
-}
-
-Processor::FailBlock failure(const CommiterPtr& commiter) {
-    return [commiter](int code, const OptText& text) { commiter->commitFail(code, text); };
 }
 
 // A text, or any other scalar written out; "" when absent.
@@ -86,34 +79,37 @@ void KivoSDK_JGPush_Msg_jgPush_local::p_dealMsgWithSubOrder(const OptText&, cons
     if (!args) return;
     KivoSDK_Notification::shareInstance().addLocalNotificationWithTitle(
         textOf(*args, "title"), textOf(*args, "subTitle"), textOf(*args, "body"),
-        secondsOf(*args, "timeInterval"), userInfoOf(*args), answer(commiter), failure(commiter));
+        secondsOf(*args, "timeInterval"), userInfoOf(*args), kivo::answerBlock(commiter),
+        kivo::failureBlock(commiter));
 }
 
 void KivoSDK_JGPush_Msg_jgPush_removeLocal::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                   const CommiterPtr& commiter) {
     auto& notification = KivoSDK_Notification::shareInstance();
     if (KivoSDK_Tool::isEmpty(msg)) {
-        notification.removeAllNotification(answer(commiter), failure(commiter));
+        notification.removeAllNotification(kivo::answerBlock(commiter), kivo::failureBlock(commiter));
     } else {
-        notification.removeNotificationWithIdentifierID(*msg, answer(commiter), failure(commiter));
+        notification.removeNotificationWithIdentifierID(*msg, kivo::answerBlock(commiter),
+                                                        kivo::failureBlock(commiter));
     }
 }
 
 void KivoSDK_JGPush_Msg_jgPush_addTags::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                               const CommiterPtr& commiter) {
     if (auto tags = tagsOf(msg, commiter))
-        Processor::ShareInstance().addTags(*tags, answer(commiter), failure(commiter));
+        Processor::ShareInstance().addTags(*tags, kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_JGPush_Msg_jgPush_deleteTags::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                  const CommiterPtr& commiter) {
     if (auto tags = tagsOf(msg, commiter))
-        Processor::ShareInstance().deleteTags(*tags, answer(commiter), failure(commiter));
+        Processor::ShareInstance().deleteTags(*tags, kivo::answerBlock(commiter),
+                                              kivo::failureBlock(commiter));
 }
 
 void KivoSDK_JGPush_Msg_jgPush_getTags::p_dealMsgWithSubOrder(const OptText&, const OptText&,
                                                               const CommiterPtr& commiter) {
-    Processor::ShareInstance().getTags(answer(commiter), failure(commiter));
+    Processor::ShareInstance().getTags(kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_JGPush_Msg_jgPush_setUserLan::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
@@ -122,17 +118,17 @@ void KivoSDK_JGPush_Msg_jgPush_setUserLan::p_dealMsgWithSubOrder(const OptText&,
         commiter->commitFail(kMissing, kMissingText);
         return;
     }
-    Processor::ShareInstance().setUserLan(*msg, answer(commiter), failure(commiter));
+    Processor::ShareInstance().setUserLan(*msg, kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_JGPush_Msg_jgPush_regid::p_dealMsgWithSubOrder(const OptText&, const OptText&,
                                                             const CommiterPtr& commiter) {
-    Processor::ShareInstance().getRegId(answer(commiter), failure(commiter));
+    Processor::ShareInstance().getRegId(kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_JGPush_Msg_jgPush_cleanTags::p_dealMsgWithSubOrder(const OptText&, const OptText&,
                                                                 const CommiterPtr& commiter) {
-    Processor::ShareInstance().cleanTags(answer(commiter), failure(commiter));
+    Processor::ShareInstance().cleanTags(kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_JGPush_Msg_jgPush_checkPermission::p_dealMsgWithSubOrder(const OptText&, const OptText&,

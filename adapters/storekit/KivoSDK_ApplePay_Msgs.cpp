@@ -85,7 +85,7 @@ void purchase(const PurchaseKind& kind, const OptText& msg, const CommiterPtr& c
             commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(answer));
             return kept;
         },
-        [commiter](int code, const OptText& text) { commiter->commitFail(code, text); });
+        kivo::failureBlock(commiter));
 }
 
 void localProducts(const OptText& msg, const CommiterPtr& commiter) {
@@ -107,7 +107,7 @@ void restore(std::function<void(const std::vector<Model::Ptr>&)> onRecords, cons
             onRecords(records);
             return true;
         },
-        [commiter](int code, const OptText& text) { commiter->commitFail(code, text); });
+        kivo::failureBlock(commiter));
 }
 
 }  // namespace

@@ -11,21 +11,9 @@ using Processor = KivoSDK_VK_Processor;
 KIVO_REGISTER_CLASS(KivoSDK_VK_Msg_vk_userInfo)
 KIVO_REGISTER_CLASS(KivoSDK_VK_Msg_vk_share)
 
-namespace {
-
-Processor::SucBlock answer(const CommiterPtr& commiter) {
-    return [commiter](const OptText& text) { commiter->commitCallbackMsg(text); };
-}
-
-Processor::FailBlock failure(const CommiterPtr& commiter) {
-    return [commiter](int code, const OptText& text) { commiter->commitFail(code, text); };
-}
-
-}  // namespace
-
 void KivoSDK_VK_Msg_vk_userInfo::p_dealMsgWithSubOrder(const OptText&, const OptText&,
                                                        const CommiterPtr& commiter) {
-    Processor::ShareInstance().getVKUserInfo(answer(commiter), failure(commiter));
+    Processor::ShareInstance().getVKUserInfo(kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }
 
 void KivoSDK_VK_Msg_vk_share::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
@@ -36,5 +24,5 @@ void KivoSDK_VK_Msg_vk_share::p_dealMsgWithSubOrder(const OptText&, const OptTex
         commiter->commitFail(kivo::kResultMissingArg, std::string("分享文本参数为空"));
         return;
     }
-    Processor::shareToVKWithMsg(*args, answer(commiter), failure(commiter));
+    Processor::shareToVKWithMsg(*args, kivo::answerBlock(commiter), kivo::failureBlock(commiter));
 }

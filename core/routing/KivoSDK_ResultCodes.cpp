@@ -14,4 +14,16 @@ std::optional<Json> argumentObject(const OptText& msg, const CommiterPtr& commit
     return std::nullopt;
 }
 
+std::function<void(const OptText& msg)> answerBlock(const CommiterPtr& commiter) {
+    return [commiter](const OptText& text) {
+        if (commiter) commiter->commitCallbackMsg(text);
+    };
+}
+
+std::function<void(int code, const OptText& failMsg)> failureBlock(const CommiterPtr& commiter) {
+    return [commiter](int code, const OptText& text) {
+        if (commiter) commiter->commitFail(code, text);
+    };
+}
+
 }  // namespace kivo

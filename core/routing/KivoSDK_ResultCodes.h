@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "core/routing/KivoSDK_MsgCommiter_Protocol.h"
@@ -17,5 +18,9 @@ inline constexpr const char* kTextMalformedArgs = "参数格式有误";
 // The message text as its argument object: an empty object for nothing or blank text; nothing,
 // after answering 10101 "参数格式有误", for text that is not a JSON object (an array included).
 std::optional<Json> argumentObject(const OptText& msg, const CommiterPtr& commiter);
+
+// A reply object as the success and failure blocks a processor takes.
+std::function<void(const OptText& msg)> answerBlock(const CommiterPtr& commiter);
+std::function<void(int code, const OptText& failMsg)> failureBlock(const CommiterPtr& commiter);
 
 }  // namespace kivo
