@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "adapters/applovin/KivoSDK_AppLovin_Processor.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/BoolValue.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
@@ -57,14 +58,11 @@ void KivoSDK_AppLovin_Msg_MAXAd_Base::p_dealMsgWithSubOrder(const OptText&, cons
                              std::string(KivoSDK_AppLovin_Processor::kNotInitialisedText));
         return;
     }
-    std::optional<Json> params = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!params) {
-        commiter->commitFail(10101, std::string("参数格式有误"));
-        return;
-    }
+    std::optional<Json> params = kivo::argumentObject(msg, commiter);
+    if (!params) return;
     auto unitValue = KivoSDK_Tool::getValueFromDicWithDic(*params, "adUnitId");
     if (KivoSDK_Tool::isEmpty(unitValue)) {
-        commiter->commitFail(10102, std::string("mrec_adUnitID参数为空"));
+        commiter->commitFail(kivo::kResultMissingArg, std::string("mrec_adUnitID参数为空"));
         return;
     }
     const std::string adUnitId = unitValue->get<std::string>();

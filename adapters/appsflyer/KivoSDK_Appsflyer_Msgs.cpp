@@ -28,15 +28,15 @@ KivoSDK_Component_ProcessorBase::FailBlock fail(const CommiterPtr& commiter) {
 
 void KivoSDK_Appsflyer_Msg_appsflyer_purchaseEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                           const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) return commiter->commitFail(kivo::kResultMalformedArgs, std::string("参数格式有误"));
+    auto args = kivo::argumentObject(msg, commiter);
+    if (!args) return;
     KivoSDK_Appsflyer_Processor::eventReport_purchaseEvent(args, succeed(commiter), fail(commiter));
 }
 
 void KivoSDK_Appsflyer_Msg_appsflyer_customEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                         const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) return commiter->commitFail(kivo::kResultMalformedArgs, std::string("参数格式有误"));
+    auto args = kivo::argumentObject(msg, commiter);
+    if (!args) return;
     auto name = KivoSDK_Tool::getValueFromDicWithDic(args, "event_key");
     if (KivoSDK_Tool::isEmpty(name))
         return commiter->commitFail(kivo::kResultMissingArg, std::string("自定义事件key为空"));

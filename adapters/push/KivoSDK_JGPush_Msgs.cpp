@@ -22,16 +22,8 @@ KIVO_REGISTER_CLASS(KivoSDK_JGPush_Msg_jgPush_checkPermission)
 
 namespace {
 
-constexpr int kFormatError = 10101;
-constexpr int kMissing = 10102;
+constexpr int kMissing = kivo::kResultMissingArg;
 const std::string kMissingText = "参数缺失";
-
-// The argument object, or nothing after answering 10101.
-std::optional<Json> readArgs(const OptText& msg, const CommiterPtr& commiter) {
-    auto args = KivoSDK_Tool::getJsonWithStr(msg);
-    if (!args) commiter->commitFail(kFormatError, std::string("参数格式有误"));
-    return args;
-}
 
 // A text, or any other scalar written out; "" when absent.
 std::string textOf(const Json& args, const char* key) {
@@ -61,7 +53,7 @@ Json userInfoOf(const Json& args) {
 
 // The "tags" array, or nothing after answering 10102.
 std::optional<Json> tagsOf(const OptText& msg, const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return std::nullopt;
     const Json* tags = kivo::member(*args, "tags");
     if (!tags || !tags->is_array()) {
@@ -75,7 +67,7 @@ std::optional<Json> tagsOf(const OptText& msg, const CommiterPtr& commiter) {
 
 void KivoSDK_JGPush_Msg_jgPush_local::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                             const CommiterPtr& commiter) {
-    auto args = readArgs(msg, commiter);
+    auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
     KivoSDK_Notification::shareInstance().addLocalNotificationWithTitle(
         textOf(*args, "title"), textOf(*args, "subTitle"), textOf(*args, "body"),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/KivoSDK.h"
+#include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_LoggerTool.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Date.h"
@@ -17,7 +18,7 @@ using kivo::UNUserNotificationCenter;
 namespace {
 
 const std::string kNotInitialisedText = "本地推送未初始化，请检查";
-constexpr int kMissing = 10102;
+constexpr int kMissing = kivo::kResultMissingArg;
 constexpr int kNotificationEvent = 11101;
 
 // "local_push_<seconds>_<n>": the seconds alone repeat for two adds within one second, and the

@@ -118,7 +118,7 @@ TEST_F(MaxAdsComponent, AdRequestsAreCheckedBeforeAnythingLoads) {
                           {sub, std::nullopt, 10102, "mrec_adUnitID参数为空"},
                           {sub, R"({"adUnitId":""})", 10102, "mrec_adUnitID参数为空"},
                           {sub, R"({"adUnitId":42})", 10102, "mrec_adUnitID参数为空"},
-                          {sub, R"(["adUnitId"])", 10102, "mrec_adUnitID参数为空"}};
+                          {sub, R"(["adUnitId"])", 10101, "参数格式有误"}};  // no argument object
         for (const auto& c : started) {
             SCOPED_TRACE(std::string(sub) + " " + c.msg.value_or("(null)"));
             auto r = send(c.sub, c.msg);
