@@ -70,3 +70,7 @@ Json KivoSDK_Bridge::addNewParamWithOldValueInfo(const std::optional<Json>& oldV
 int32_t KivoSDK_Bridge::nextCallbackIdForTesting() {
     return callbackId_.load();
 }
+
+void KivoSDK_Bridge::resetForTesting() {
+    callbackId_ = 9000;
+}

@@ -64,6 +64,8 @@ public:
 
     // The identifier the next internal message will carry.
     static int32_t nextCallbackIdForTesting();
+    // Identifiers count from 9000 again, as in a new process.
+    static void resetForTesting();
 
 private:
     static std::atomic<int32_t> callbackId_;

@@ -57,3 +57,9 @@ void KivoSDK_Mgr_AccountLogin::getThirdUserInfoFromCache(const OptText& mainOrde
     }
     if (failBlock) failBlock(999002, "应用未获取" + kivo::orNull(mainOrder) + "第三方用户数据");
 }
+
+void KivoSDK_Mgr_AccountLogin::resetForTesting() {
+    UserInfoCache& c = cache();
+    std::lock_guard lock(c.mutex);
+    c.answers.clear();
+}

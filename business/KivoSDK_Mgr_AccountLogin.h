@@ -25,6 +25,9 @@ public:
 
     static constexpr const char* kGuest = "guest";
 
+    // Forgets every cached answer, as in a new process.
+    static void resetForTesting();
+
 private:
     // Written where a partner answers (often the main thread), read on the engine's thread.
     struct UserInfoCache {

@@ -50,6 +50,15 @@ std::shared_ptr<KivoSDK_CommonLib_HandleProtocol> KivoSDK::o_commonHandleProtoco
     return handler_;
 }
 
+void KivoSDK::resetForTesting() {
+    std::lock_guard initLock(initMutex_);
+    std::lock_guard lock(mutex_);
+    isInit_ = false;
+    handler_.reset();
+    errorBlock_ = nullptr;
+    msgBlock_ = nullptr;
+}
+
 void KivoSDK::onSDKError(int code, const OptText& failMsg) {
     auto handler = o_commonHandleProtocol();
     if (!handler) return;

@@ -34,6 +34,9 @@ public:
     MsgBlock o_kivosdkAutoSendMsgToEngineBlock() const;
 
     bool o_isInit() const { return isInit_.load(); }
+    // Back to a process's first state (not initialised, no handler, no mirrors), for tests that
+    // share one process; the components and the heartbeat keep what they have.
+    void resetForTesting();
     std::shared_ptr<KivoSDK_CommonLib_HandleProtocol> o_commonHandleProtocol() const;
 
 private:

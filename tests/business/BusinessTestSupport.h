@@ -4,13 +4,27 @@
 
 #include <memory>
 
+#include "business/KivoSDK_Bridge.h"
+#include "business/KivoSDK_Mgr_AccountLogin.h"
 #include "core/KivoSDK.h"
 #include "core/bridge/KivoSDK_Unity_CommonLib_Handle.h"
 #include "platform/foundation/Json.h"
 #include "tests/support/Recorders.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestJson.h"
 
 namespace kivo::test {
+
+// After each test the SDK is uninitialised again, internal call identifiers start from 9000 and
+// no partner answer is cached, as in a new process.
+inline const bool kBusinessResetsRegistered = [] {
+    afterEachTest([] {
+        KivoSDK::ShareInstance().resetForTesting();
+        KivoSDK_Bridge::resetForTesting();
+        KivoSDK_Mgr_AccountLogin::resetForTesting();
+    });
+    return true;
+}();
 
 // An initialised SDK (so internal messages are routed) with the engine recorded.
 class InitialisedSdk : public ::testing::Test {
