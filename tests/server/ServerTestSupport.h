@@ -11,9 +11,12 @@
 
 #include "core/KivoNotifications.h"
 #include "core/config/KivoSDK_Cofing.h"
+#include "core/heartbeat/KivoSDK_AppHeartbeat.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "server/KivoSDK_Heartbeat_Mgr.h"
+#include "server/KivoSDK_PhpApi_Reponse.h"
 #include "server/KivoSDK_Server_IP.h"
 #include "server/KivoSDK_Server_TimeStamp.h"
 #include "tests/support/TestEnvironment.h"
@@ -21,6 +24,18 @@
 namespace kivo::test {
 
 inline constexpr int64_t kServerTime = 1700000000;
+
+// After each test the application heartbeat and the server clock are stopped, no reply's time
+// stamp is known and the service probes start over, as in a new process.
+inline const bool kServerResetsRegistered = [] {
+    afterEachTest([] {
+        KivoSDK_AppHeartbeat::shareInstance().resetForTesting();
+        KivoSDK_Server_TimeStamp::shareInstance().resetForTesting();
+        KivoSDK_PhpApi_Reponse::resetForTesting();
+        KivoSDK_Heartbeat_Mgr::shareInstance().resetForTesting();
+    });
+    return true;
+}();
 
 // The identities every signed test request uses, the bundle id, the server time and the client IP.
 inline void installBackendIdentity() {
