@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/config/KivoSDK_Cofing.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 
 using kivo::Json;
@@ -36,6 +37,12 @@ void KivoSDK_Heartbeat_Mgr::initData() {
     if (o_isInit_.exchange(true)) return;
     setServerHeaderUrlData();
     KivoSDK_PhpApi_HttpTool_Listener::registerKivoHttpToolListener(this);
+}
+
+void KivoSDK_Heartbeat_Mgr::resetForTesting() {
+    kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<kivo::Object*>(this));
+    for (auto& probe : probes_) probe = KivoSDK_Heartbeat::create();
+    o_isInit_ = false;
 }
 
 void KivoSDK_Heartbeat_Mgr::setServerHeaderUrlData() {

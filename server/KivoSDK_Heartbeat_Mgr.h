@@ -47,6 +47,10 @@ public:
     // The service of a name; loginUrl for an unknown one.
     static ESeviceType StringToESeviceType(const std::string& name);
 
+    // Not initialised, unsubscribed and with new probes, as in a new process. Only between tests,
+    // while no request is under way.
+    void resetForTesting();
+
     KivoSDK_Heartbeat_Mgr(const KivoSDK_Heartbeat_Mgr&) = delete;
     KivoSDK_Heartbeat_Mgr& operator=(const KivoSDK_Heartbeat_Mgr&) = delete;
 
@@ -56,6 +60,6 @@ private:
 
     std::atomic<bool> o_isInit_{false};
     // o_serverHeaderDic: one probe per service, by service number; created with the manager and
-    // never replaced, so reading them needs no lock.
+    // never replaced (but by resetForTesting between tests), so reading them needs no lock.
     std::array<std::shared_ptr<KivoSDK_Heartbeat>, 4> probes_;
 };

@@ -66,6 +66,15 @@ void KivoSDK_PhpApi_Network_Monitor::startReachability(const std::string& hostNa
     monitor->startNotifier();
 }
 
+void KivoSDK_PhpApi_Network_Monitor::resetForTesting() {
+    stopReachability();
+    o_isInit_ = false;
+    currentNetType_ = 0;
+    std::lock_guard lock(mutex_);
+    hostName_.clear();
+    o_networkChangeBlock = nullptr;
+}
+
 void KivoSDK_PhpApi_Network_Monitor::stopReachability() {
     std::shared_ptr<kivo::Reachability> monitor;
     {

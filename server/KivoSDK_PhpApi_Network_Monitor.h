@@ -41,6 +41,8 @@ public:
     void setO_networkChangeBlock(NetworkChangeBlock block);
     int64_t currentNetType() const { return currentNetType_.load(); }
     std::string o_hostName() const;
+    // Not initialised and watching nothing, without a change block, as in a new process.
+    void resetForTesting();
 
     KivoSDK_PhpApi_Network_Monitor(const KivoSDK_PhpApi_Network_Monitor&) = delete;
     KivoSDK_PhpApi_Network_Monitor& operator=(const KivoSDK_PhpApi_Network_Monitor&) = delete;

@@ -105,6 +105,12 @@ std::string KivoSDK_PhpApi_Reponse::getServiceStatusMsg(const kivo::OptText& pre
     return KivoSDK_Tool::getJsonStrWithDic(status);
 }
 
+void KivoSDK_PhpApi_Reponse::resetForTesting() {
+    LastTimeStamp& last = lastTimeStamp();
+    std::lock_guard lock(last.mutex);
+    last.value.reset();
+}
+
 std::optional<Json> KivoSDK_PhpApi_Reponse::getKivoSDK_SeverTime() {
     LastTimeStamp& last = lastTimeStamp();
     std::lock_guard lock(last.mutex);

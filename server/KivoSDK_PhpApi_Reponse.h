@@ -23,6 +23,8 @@ public:
     // The time stamp of the most recently parsed reply of any request; nothing when that reply had
     // none. Any thread.
     static std::optional<kivo::Json> getKivoSDK_SeverTime();
+    // Forgets the last reply's time stamp, as in a new process.
+    static void resetForTesting();
 
     // The whole parsed value.
     kivo::Json o_reponse_data;

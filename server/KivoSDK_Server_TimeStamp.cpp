@@ -96,6 +96,15 @@ void KivoSDK_Server_TimeStamp::closeTimer() {
     o_timer.reset();
 }
 
+void KivoSDK_Server_TimeStamp::resetForTesting() {
+    std::lock_guard lock(mutex_);
+    if (o_timer) o_timer->invalidate();
+    o_timer.reset();
+    ++timerGeneration_;
+    serverTime = 0;
+    loading_ = false;
+}
+
 bool KivoSDK_Server_TimeStamp::isTicking() const {
     std::lock_guard lock(mutex_);
     return o_timer && o_timer->isValid();

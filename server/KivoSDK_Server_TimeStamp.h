@@ -36,6 +36,8 @@ public:
     std::string getServerTime() const;
     bool o_loading() const { return loading_.load(); }
     bool isTicking() const;
+    // Unknown time and no tick, as in a new process; the subscriptions of initData stay.
+    void resetForTesting();
 
     void didBecomeActive(const kivo::Notification& notification) override;
     // Takes the reply's time stamp at once (starting the tick if none runs) and fetches again.

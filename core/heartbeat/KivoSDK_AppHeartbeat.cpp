@@ -44,6 +44,13 @@ void KivoSDK_AppHeartbeat::didBecomeActive(const kivo::Notification&) {
     if (!running) startTimer();
 }
 
+void KivoSDK_AppHeartbeat::resetForTesting() {
+    std::lock_guard lock(mutex_);
+    timeIsRunning_ = false;
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
 bool KivoSDK_AppHeartbeat::o_timeIsRunning() const {
     std::lock_guard lock(mutex_);
     return timeIsRunning_;

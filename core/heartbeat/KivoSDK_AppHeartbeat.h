@@ -25,6 +25,8 @@ public:
     void didEnterBackground(const kivo::Notification& notification) override;
 
     bool o_timeIsRunning() const;
+    // Stops the timer, as in a process that has not started it yet.
+    void resetForTesting();
 
 private:
     KivoSDK_AppHeartbeat() = default;

@@ -27,6 +27,15 @@ Expand::~KivoSDK_Event_Msg_game_trace_Expand() {
     if (subscribed_) KivoSDK_Common_Listener::unregisterCommonListener(this);
 }
 
+void Expand::resetForTesting() {
+    if (subscribed_.exchange(false)) KivoSDK_Common_Listener::unregisterCommonListener(this);
+    isInit_ = false;
+    o_traceKeyNum = 0;
+    o_tryValve_ = 3;
+    std::lock_guard lock(mutex_);
+    o_reportTraceFailQueue.clear();
+}
+
 void Expand::initData() {
     if (isInit_.exchange(true)) return;
     o_traceKeyNum = 0;

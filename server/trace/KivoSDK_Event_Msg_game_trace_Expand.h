@@ -59,6 +59,9 @@ public:
     size_t queueCount() const;
     bool queueContains(const std::string& key) const;
     int32_t o_tryValve() const { return o_tryValve_; }
+    // Empty, off the heartbeat and not initialised, as in a new process; the store is reset on
+    // its own. Only between tests.
+    void resetForTesting();
 
 private:
     KivoSDK_Event_Msg_game_trace_file_Expand& store_;

@@ -110,6 +110,31 @@ Store::~KivoSDK_Event_Msg_game_trace_file_Expand() {
     if (journalFd_ >= 0) ::close(journalFd_);
 }
 
+void Store::resetForTesting() {
+    if (subscribed_.exchange(false)) KivoSDK_AppLifeCycle_Listener::unregisterLifeCycleListener(this);
+    o_isInit_ = false;
+    o_cacheTraceDic = kivo::Json::object();
+    cacheKeys_.clear();
+    o_writeFileValve_ = kExpiryAge;
+    folder_.clear();
+    plistWritable_ = false;
+    folding_ = false;
+    std::lock_guard lock(mutex_);
+    if (journalFd_ >= 0) ::close(journalFd_);
+    journalFd_ = -1;
+    journalBytes_ = 0;
+    journalRecords_ = 0;
+    loadedCount_ = 0;
+    needFold_ = false;
+    journalDirty_ = false;
+    syncScheduled_ = false;
+    droppedSinceLog_ = 0;
+    entries_.clear();
+    byAge_.clear();
+    arrivals_ = 0;
+    alive_ = std::make_shared<int>(0);
+}
+
 std::string Store::filePath() const {
     return KivoSDK_Tool_File::getDocumentsPath() + "/" + kFolderName + "/" + kFileName;
 }

@@ -75,6 +75,9 @@ public:
     void syncPass();
 
     bool o_isInit() const { return o_isInit_.load(); }
+    // Empty, closed, unsubscribed and not initialised, as in a new process; delayed tasks of
+    // before are ignored. Only between tests.
+    void resetForTesting();
     // False when the file could not be read: nothing writes over it in this launch.
     bool fileWritable() const { return plistWritable_; }
     int32_t o_writeFileValve() const { return o_writeFileValve_; }

@@ -41,6 +41,13 @@ void KivoSDK_Event_internal_processor::initData() {
     KivoSDK_Event_Msg_game_trace_Expand::shareInstance().initData();
 }
 
+void KivoSDK_Event_internal_processor::resetForTesting() {
+    KivoSDK_Event_Analytic_Listener::unregisterKivoSDKEventAnalyticListener(this);
+    isInit_ = false;
+    std::lock_guard lock(mutex_);
+    o_sysInfoDic.reset();
+}
+
 Json KivoSDK_Event_internal_processor::buildSysInfoDic() {
     Json info = Json::object();
     info["game_id"] = KivoSDK_Cofing::ShareInstance().getTrace_AppId();

@@ -30,6 +30,10 @@ public:
     // "extend" and "protocol"; nothing for an event that is not reported.
     std::optional<kivo::Json> stepReportParams(const kivo::Notification& notification);
 
+    // Off the event bus, not initialised and without device information, as in a new process.
+    // The failed-report queue keeps what it has.
+    void resetForTesting();
+
     KivoSDK_Event_internal_processor(const KivoSDK_Event_internal_processor&) = delete;
     KivoSDK_Event_internal_processor& operator=(const KivoSDK_Event_internal_processor&) = delete;
 

@@ -11,16 +11,42 @@
 
 #include "core/KivoNotifications.h"
 #include "core/config/KivoSDK_Cofing.h"
+#include "core/heartbeat/KivoSDK_AppHeartbeat.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "server/KivoSDK_Heartbeat_Mgr.h"
+#include "server/KivoSDK_PhpApi_Network_Monitor.h"
+#include "server/KivoSDK_PhpApi_Reponse.h"
 #include "server/KivoSDK_Server_IP.h"
 #include "server/KivoSDK_Server_TimeStamp.h"
+#include "server/trace/KivoSDK_Event_Msg_game_trace_Expand.h"
+#include "server/trace/KivoSDK_Event_Msg_game_trace_file_Expand.h"
+#include "server/trace/KivoSDK_Event_Msgs.h"
+#include "server/trace/KivoSDK_Event_internal_processor.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kivo::test {
 
 inline constexpr int64_t kServerTime = 1700000000;
+
+// After each test the application heartbeat and the server clock are stopped, no reply's time
+// stamp is known, the service probes start over and the network monitor and step reporter are
+// as new, the failed-report queue and store are empty and re-reporting is on, as in a new process.
+inline const bool kServerResetsRegistered = [] {
+    afterEachTest([] {
+        KivoSDK_AppHeartbeat::shareInstance().resetForTesting();
+        KivoSDK_Server_TimeStamp::shareInstance().resetForTesting();
+        KivoSDK_PhpApi_Reponse::resetForTesting();
+        KivoSDK_Heartbeat_Mgr::shareInstance().resetForTesting();
+        KivoSDK_PhpApi_Network_Monitor::shareInstance().resetForTesting();
+        KivoSDK_Event_internal_processor::shareInstance().resetForTesting();
+        KivoSDK_Event_Msg_game_trace_Expand::shareInstance().resetForTesting();
+        KivoSDK_Event_Msg_game_trace_file_Expand::shareInstance().resetForTesting();
+        KivoSDK_Event_Msg_trace_reReportEnable::setKivoSDK_ReReportEnable(true);
+    });
+    return true;
+}();
 
 // The identities every signed test request uses, the bundle id, the server time and the client IP.
 inline void installBackendIdentity() {

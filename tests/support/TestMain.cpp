@@ -15,6 +15,7 @@
 namespace kivo::test {
 namespace {
 
+constexpr double kStartUnixTime = 1767225600.0;
 std::string g_root;
 std::shared_ptr<ManualClock> g_clock;
 
@@ -38,6 +39,7 @@ class BetweenTests : public testing::EmptyTestEventListener {
         WorkQueue::httpCompletion().waitUntilIdle();
         MainQueue::shared().discardAll();
         for (const auto& reset : resets()) reset();
+        g_clock->setNow(kStartUnixTime);
         emptyFolder(bundleDir());
         emptyFolder(homeDir());
     }
@@ -77,7 +79,7 @@ int main(int argc, char** argv) {
     kivo::makeFolders(kivo::test::bundleDir());
     kivo::makeFolders(kivo::test::homeDir());
     kivo::AppEnvironment::configure(kivo::test::bundleDir(), kivo::test::homeDir());
-    kivo::test::g_clock = kivo::ManualClock::install();
+    kivo::test::g_clock = kivo::ManualClock::install(kivo::test::kStartUnixTime);
     testing::UnitTest::GetInstance()->listeners().Append(new kivo::test::BetweenTests());
     int rc = RUN_ALL_TESTS();
     std::error_code ec;
