@@ -4,33 +4,10 @@
 #include <string_view>
 
 #include "platform/foundation/AppEnvironment.h"
+#include "platform/foundation/PercentEncoding.h"
 
 namespace kivo {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hexValue(text[i + 1]);
-            const int lo = hexValue(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(char(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 // The local path of a file address; nothing for another host than this machine.
 std::optional<std::filesystem::path> filePath(const std::string& url) {
@@ -46,7 +23,8 @@ std::optional<std::filesystem::path> filePath(const std::string& url) {
         rest.remove_prefix(slash);
     }
     rest = rest.substr(0, rest.find_first_of("?#"));
-    const std::string path = percentDecoded(rest);
+    // An address that does not decode keeps its text, which then names no file of the bundle.
+    const std::string path = percentDecoded(rest).value_or(std::string(rest));
     // A NUL would cut the path short where the engine would not.
     if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return std::nullopt;
     std::error_code ec;

@@ -4,7 +4,6 @@
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/TraceScrub.h"
-#include "platform/foundation/PercentEncoding.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -51,33 +50,8 @@ void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& 
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10103, traceText(tag, msg, arg, mainOrder, subOrder));
 }
 
-OptText KivoSDK_Component_Msg_Event_Tool::browserRequestForTrace(const OptText& text) {
-    if (!text || text->find("url") == std::string::npos) return text;
-    auto parsed = KivoSDK_Tool::getJsonWithStr(*text);
-    if (!parsed || !parsed->is_object()) return text;
-    auto cut = [](Json& dic) {
-        auto url = dic.find("url");
-        if (url == dic.end() || !url->is_string()) return false;
-        *url = kivo::withoutQuery(url->get_ref<const std::string&>());
-        return true;
-    };
-    bool changed = cut(*parsed);
-    if (auto args = parsed->find("args"); args != parsed->end()) {
-        if (args->is_object()) {
-            changed = cut(*args) || changed;
-        } else if (args->is_string()) {
-            auto inner = KivoSDK_Tool::getJsonWithStr(args->get<std::string>());
-            if (inner && inner->is_object() && cut(*inner)) {
-                *args = KivoSDK_Tool::getJsonStrWithDic(*inner);
-                changed = true;
-            }
-        }
-    }
-    return changed ? OptText(KivoSDK_Tool::getJsonStrWithDic(*parsed)) : text;
-}
-
 OptText KivoSDK_Component_Msg_Event_Tool::computeParamStr(const OptText& text, const OptText& subOrder) {
-    OptText out = kivo::scrubForTrace(subOrder == "browserShow" ? browserRequestForTrace(text) : text);
+    OptText out = kivo::scrubForTrace(text);
     if (subOrder == "componentInfo" && !KivoSDK_Tool::isEmpty(out)) {
         std::string s = std::move(*out);
         replaceAll(s, " ", "");

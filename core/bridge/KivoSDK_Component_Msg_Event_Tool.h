@@ -13,7 +13,4 @@ public:
                                 const kivo::OptText& tag);
     // The text as a trace may carry it.
     static kivo::OptText computeParamStr(const kivo::OptText& text, const kivo::OptText& subOrder);
-    // A browser view request ({"url"}, or an engine request whose "args" text holds one) with
-    // the address cut before its query, which may carry credentials; other texts as they are.
-    static kivo::OptText browserRequestForTrace(const kivo::OptText& text);
 };

@@ -9,6 +9,7 @@
 #include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/JsonWriter.h"
 #include "core/tools/KivoSDK_Tool.h"
+#include "core/tools/TraceScrub.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/unity/UnityFramework.h"
 
@@ -25,10 +26,10 @@ OptText argumentText(const Json& request) {
     return kivo::textOrContainerText(kivo::member(request, "args"));
 }
 
-// A browser view's address goes into the trace without its query.
+// Page and browser addresses go into the trace without their query, which may carry a credential.
 OptText traceableRequest(const OptText& request) {
-    if (!request || request->find("browserShow") == std::string::npos) return request;
-    return KivoSDK_Component_Msg_Event_Tool::browserRequestForTrace(request);
+    if (!request || request->find("webView") == std::string::npos) return request;
+    return kivo::withoutUrlQueries(*request);
 }
 
 }  // namespace

@@ -215,10 +215,10 @@ SimulatedStore::PaymentOutcome SimulatedStore::PaymentOutcome::failed(int64_t co
 SimulatedStore::SimulatedStore() : deliverer_(onMainQueue()) {
     loadBundleCatalogue();
     if (const char* kill = std::getenv("KIVO_SIMULATED_STORE_KILL"); kill && *kill) {
-        std::string spec = kill;
-        const size_t colon = spec.find(':');
-        killPoint_ = spec.substr(0, colon);
-        killAfter_ = colon == std::string::npos ? 1 : std::max(1, std::atoi(spec.c_str() + colon + 1));
+        const std::string hook = kill;  // "<point>[:n]"
+        const size_t colon = hook.find(':');
+        killPoint_ = hook.substr(0, colon);
+        killAfter_ = colon == std::string::npos ? 1 : std::max(1, std::atoi(hook.c_str() + colon + 1));
     }
     loadQueue();
 }

@@ -396,19 +396,14 @@ void Store::syncPass() {
                            " reports): dropped the " + kivo::decimal(static_cast<int64_t>(dropped)) +
                            " oldest");
     }
-    if (compact && !folding_.exchange(true)) {
-        std::weak_ptr<int> alive = alive_;
-        KivoSDK_Tool_GCD::addAsyncTaskToGlobalQueue(
-            [this, alive] {
-                if (!alive.lock()) return;
-                writeFailTraceToFile();
-                folding_ = false;
-            },
-            nullptr);
-    }
+    if (compact) foldInBackground();
 }
 
 void Store::didEnterBackground(const kivo::Notification&) {
+    foldInBackground();
+}
+
+void Store::foldInBackground() {
     if (folding_.exchange(true)) return;
     std::weak_ptr<int> alive = alive_;
     KivoSDK_Tool_GCD::addAsyncTaskToGlobalQueue(

@@ -93,6 +93,9 @@ private:
         std::pair<int64_t, uint64_t> age;  // first-failure time, then arrival: the eviction order
     };
 
+    // Folds the journal into the property list on a worker, unless a fold is under way.
+    void foldInBackground();
+
     void load();
     void loadPlist();
     void replayJournal();
