@@ -333,13 +333,17 @@ window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify(
                                   {"callbackId", "1"},
                                   {"args", Json{{"url", "file://" + page}}.dump()}}
                                  .dump();
-    auto result = kivo::test::runPalisk(show + "\n:wait\n:sleep 6\n", {}, 60);
-    EXPECT_NE(result.stderrText.find("palisk: web pages on WebKitGTK"), std::string::npos)
-        << result.stderrText;
-    bool answered = false;
-    for (const auto& line : result.stdoutLines)
-        answered = answered || line.find("specificUrl=200") != std::string::npos;
-    EXPECT_TRUE(answered) << result.stderrText;
+    // Waits for the page's answer itself (at most 60 s, a safety limit), not for a fixed time.
+    kivo::test::LiveChild palisk({KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home",
+                                  kivo::test::homeDir() + "/palisk"});
+    ASSERT_TRUE(palisk.started());
+    palisk.send(show + "\n");
+    const bool answered = palisk.waitForLine(
+        [](const std::string& line) { return line.find("specificUrl=200") != std::string::npos; }, 60);
+    EXPECT_EQ(palisk.finish(), 0);
+    EXPECT_NE(palisk.stderrText().find("palisk: web pages on WebKitGTK"), std::string::npos)
+        << palisk.stderrText();
+    EXPECT_TRUE(answered) << palisk.stderrText();
 }
 
 }  // namespace
