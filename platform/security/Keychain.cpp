@@ -11,6 +11,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/InstalledService.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace kivo {
@@ -34,18 +35,8 @@ std::string textOr(const Json& dict, const std::string& key) {
 // Services and accounts are any text: everything but letters, digits and "-" is escaped, so a
 // name holds no folder separator, no dot path and no separator of its own.
 std::string escape(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return kivo::percentEncode(text,
+                               [](unsigned char c) { return kivo::isAsciiAlphanumeric(c) || c == '-'; });
 }
 
 uint64_t fnv1a(const std::string& text) {
