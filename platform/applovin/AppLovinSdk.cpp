@@ -189,8 +189,7 @@ SimulatedAppLovin::SimulatedAppLovin() : deliverer_(onMainQueue()) {}
 SimulatedAppLovin::~SimulatedAppLovin() = default;
 
 void SimulatedAppLovin::journal(std::string name, std::string detail) {
-    std::lock_guard lock(mutex_);
-    calls_.push_back({std::move(name), std::move(detail), std::this_thread::get_id()});
+    journal_.record(std::move(name), std::move(detail));
 }
 
 void SimulatedAppLovin::deliver(std::function<void()> task) {
@@ -460,16 +459,11 @@ bool SimulatedAppLovin::refresh(const std::string& adUnitIdentifier) {
 }
 
 std::vector<SimulatedAppLovin::Call> SimulatedAppLovin::calls() const {
-    std::lock_guard lock(mutex_);
-    return calls_;
+    return journal_.calls();
 }
 
 std::vector<std::string> SimulatedAppLovin::callNames() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> names;
-    names.reserve(calls_.size());
-    for (const auto& c : calls_) names.push_back(c.name);
-    return names;
+    return journal_.names();
 }
 
 bool SimulatedAppLovin::verboseLoggingEnabled() const {

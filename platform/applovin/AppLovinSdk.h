@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/CallJournal.h"
 #include "platform/uikit/ViewHierarchy.h"
 
 namespace kivo {
@@ -215,11 +216,9 @@ public:
     static Deliverer immediately();               // on the thread of the app's call
     static Deliverer onThread(std::string name);  // a serial thread of the client's own
 
-    struct Call {
-        std::string name;    // "initialize", "loadAd", "showAd", "startAutoRefresh", ...
-        std::string detail;  // "<FORMAT> <unit>", the SDK key and provider, the setting's value
-        std::thread::id thread;
-    };
+    // name: "initialize", "loadAd", "showAd", "startAutoRefresh", ...; detail: "<FORMAT> <unit>",
+    // the SDK key and provider, the setting's value. No console label: the detail holds the key.
+    using Call = CallJournal::Call;
 
     struct LoadOutcome {
         bool fill = true;
@@ -290,7 +289,7 @@ private:
 
     mutable std::mutex mutex_;
     Deliverer deliverer_;
-    std::vector<Call> calls_;
+    CallJournal journal_;
     bool verbose_ = true;
     bool termsFlow_ = true;
     bool initialized_ = false;
