@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/PropertyList.h"
@@ -56,6 +57,15 @@ inline std::string testBundle() {
         }
     }
     return bundle.string();
+}
+
+// The answer to callbackId when an output line of palisk is one.
+inline std::optional<Json> answerIn(const std::string& line, const std::string& callbackId) {
+    Json outer = Json::parse(line, nullptr, false);
+    if (!outer.is_object() || outer.value("method", "") != "ReceivePlatformReceipt") return std::nullopt;
+    Json answer = Json::parse(outer.value("message", ""), nullptr, false);
+    if (!answer.is_object() || answer.value("callbackId", "") != callbackId) return std::nullopt;
+    return answer;
 }
 
 struct EngineLine {

@@ -25,11 +25,8 @@ constexpr const char* kStepPath = "/api/game_trace/step_report";
 
 // The answer line of a call, and its code ("" for any other line).
 std::string answerCode(const std::string& line, int callbackId) {
-    Json outer = Json::parse(line, nullptr, false);
-    if (!outer.is_object() || outer.value("method", "") != "ReceivePlatformReceipt") return "";
-    Json answer = Json::parse(outer.value("message", ""), nullptr, false);
-    if (!answer.is_object() || answer.value("callbackId", "") != std::to_string(callbackId)) return "";
-    return answer.value("code", "?");
+    auto answer = kivo::test::answerIn(line, std::to_string(callbackId));
+    return answer ? answer->value("code", "?") : "";
 }
 
 class TraceKill : public testing::Test {

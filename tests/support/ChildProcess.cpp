@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -19,8 +21,11 @@ struct Spawned {
     int in = -1, out = -1, err = -1;  // the child's standard input, output and error, our ends
 };
 
-// argv[0] started with its standard streams on pipes; pid -1 when it could not start.
-Spawned spawnWithPipes(const std::vector<std::string>& argv) {
+// argv[0] started with its standard streams on pipes, in this process's environment with the
+// "NAME=value" entries of environment in place of any of the same name; pid -1 when it could not
+// start.
+Spawned spawnWithPipes(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& environment = {}) {
     Spawned child;
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return child;
@@ -32,8 +37,19 @@ Spawned spawnWithPipes(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const auto named = [&](const std::string& set) {
+            const size_t eq = set.find('=');
+            return entry.substr(0, entry.find('=')) == std::string_view(set).substr(0, eq);
+        };
+        if (std::none_of(environment.begin(), environment.end(), named)) envp.push_back(*e);
+    }
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -124,8 +140,8 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
 
 namespace kivo::test {
 
-LiveChild::LiveChild(const std::vector<std::string>& argv) {
-    Spawned child = spawnWithPipes(argv);
+LiveChild::LiveChild(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    Spawned child = spawnWithPipes(argv, environment);
     signal(SIGPIPE, SIG_IGN);
     if (child.pid <= 0) return;
     in_ = child.in;
@@ -199,6 +215,7 @@ int LiveChild::reap() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     // What it wrote before it ended; bounded, in case something else holds the pipes open.
     for (int i = 0; i < 40 && (out_ >= 0 || err_ >= 0); ++i) pump(50);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -208,6 +225,16 @@ int LiveChild::killWith(int sig) {
     if (pid_ <= 0) return -1;
     kill(pid_, sig);
     return reap();
+}
+
+bool LiveChild::waitForEnd(double limitSeconds) {
+    if (pid_ <= 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (out_ >= 0 && std::chrono::steady_clock::now() < deadline) pump(50);
+    const bool ended = out_ < 0;
+    if (!ended) kill(pid_, SIGKILL);
+    reap();
+    return ended;
 }
 
 int LiveChild::finish(double limitSeconds) {

@@ -30,7 +30,9 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& in
 // line by line, and a signal at a point the test chooses. The destructor kills what still runs.
 class LiveChild {
 public:
-    explicit LiveChild(const std::vector<std::string>& argv);
+    // environment: "NAME=value" entries set for the child, in place of any of the same name.
+    explicit LiveChild(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& environment = {});
     ~LiveChild();
     LiveChild(const LiveChild&) = delete;
     LiveChild& operator=(const LiveChild&) = delete;
@@ -44,6 +46,11 @@ public:
     const std::string& stderrText() const { return stderr_; }
     // Sends sig and reaps the child; its exit code, -1 when a signal ended it.
     int killWith(int sig);
+    // Reads its output until it ends on its own: true, or false when limitSeconds pass first (a
+    // safety limit; it is then killed).
+    bool waitForEnd(double limitSeconds = 30);
+    // The signal that ended it, 0 when it exited or still runs.
+    int endSignal() const { return signal_; }
     // Closes its input and waits (up to limitSeconds) for it to end; its exit code.
     int finish(double limitSeconds = 30);
 
@@ -57,6 +64,7 @@ private:
     std::vector<std::string> lines_;
     size_t checked_ = 0;
     std::string stderr_;
+    int signal_ = 0;
 };
 
 }  // namespace kivo::test
