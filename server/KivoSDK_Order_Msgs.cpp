@@ -1,13 +1,13 @@
 #include "server/KivoSDK_Order_Msgs.h"
 
 #include <cctype>
-#include <charconv>
 
 #include "core/KivoSDK.h"
 #include "core/routing/KivoSDK_MsgCommiter_Base.h"
 #include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
+#include "platform/foundation/NumberText.h"
 
 using kivo::BackendRequest;
 using kivo::CommiterPtr;
@@ -76,31 +76,10 @@ void OrderMsgDealer::dealArgs(const Json& args, const CommiterPtr& commiter) con
     request_.send(args, commiter);
 }
 
-double ReceiptVerifyDealer::doubleValue(const std::optional<Json>& value) {
-    if (!value) return 0;
-    if (value->is_number()) return value->get<double>();
-    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    if (!value->is_string()) return 0;
-    const std::string& text = value->get_ref<const std::string&>();
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Only a plain decimal counts: "inf" or "nan" is no price.
-    if (i == text.size() || !(std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) return 0;
-    double parsed = 0;
-    // A value out of range is as unreadable as no number at all.
-    if (std::from_chars(text.data() + i, text.data() + text.size(), parsed).ec != std::errc()) return 0;
-    return negative ? -parsed : parsed;
-}
-
 Json ReceiptVerifyDealer::paramsWithPaymentInMillionths(const Json& args) {
     Json params = args;
     params["payment"] =
-        formatFixed(doubleValue(KivoSDK_Tool::getValueFromDicWithDic(args, "payment")) * 1000000.0);
+        formatFixed(kivo::doubleValue(KivoSDK_Tool::getValueFromDicWithDic(args, "payment")) * 1000000.0);
     return params;
 }
 

@@ -41,9 +41,6 @@ public:
     // A copy of args whose "payment" (a price, as text or number; absent or unreadable is 0) is
     // written in millionths with six decimals: 0.99 becomes "990000.000000".
     static Json paramsWithPaymentInMillionths(const Json& args);
-    // A number as it is, a boolean as 1 or 0, the decimal at the start of a text (C locale); 0 for
-    // anything else, a text without one, or a value out of range.
-    static double doubleValue(const std::optional<Json>& value);
 
     // The request of one verification: its texts name the order.
     BackendRequest requestForOrder(const std::optional<Json>& orderId) const;

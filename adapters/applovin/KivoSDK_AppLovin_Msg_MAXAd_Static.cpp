@@ -1,11 +1,8 @@
 #include "adapters/applovin/KivoSDK_AppLovin_Msg_MAXAd_Static.h"
 
-#include <charconv>
-#include <cmath>
-#include <string_view>
-
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_ViewTool.h"
+#include "platform/foundation/NumberText.h"
 #include "platform/uikit/DeviceInfo.h"
 #include "platform/uikit/Screen.h"
 
@@ -18,19 +15,7 @@ namespace {
 
 // A number of points; a text counts when it is a plain decimal, anything else as 0.
 double pointsParam(const Json& params, const std::string& key) {
-    auto value = KivoSDK_Tool::getValueFromDicWithDic(params, key);
-    if (!value) return 0;
-    double d = 0;
-    if (value->is_number()) {
-        d = value->get<double>();
-    } else if (value->is_string()) {
-        // In the C locale, whatever the user's.
-        std::string_view text = value->get_ref<const std::string&>();
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-        if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-        if (std::from_chars(text.data(), text.data() + text.size(), d).ec != std::errc()) d = 0;
-    }
-    return std::isfinite(d) ? d : 0;
+    return kivo::doubleValue(KivoSDK_Tool::getValueFromDicWithDic(params, key));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cctype>
-#include <charconv>
 #include <exception>
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "core/tools/KivoSDK_ViewTool.h"
 #include "platform/apptracking/AppTracking.h"
 #include "platform/facebook/FacebookClient.h"
+#include "platform/foundation/NumberText.h"
 #include "platform/network/TelephonyNetworkInfo.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -35,21 +35,6 @@ OptText infoSetting(const std::optional<Json>& info, const std::string& key) {
     auto value = KivoSDK_Cofing::getValueFromConfig(info, key);
     if (!value || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
-}
-
-// A number, or a text read as a decimal number; anything else is 0.
-double doubleValue(const std::optional<Json>& value) {
-    if (!value) return 0;
-    if (value->is_number()) return value->get<double>();
-    if (value->is_boolean()) return value->get<bool>() ? 1 : 0;
-    if (!value->is_string()) return 0;
-    const std::string& text = value->get_ref<const std::string&>();
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i < text.size() && text[i] == '+') ++i;
-    double parsed = 0;
-    if (std::from_chars(text.data() + i, text.data() + text.size(), parsed).ec != std::errc()) return 0;
-    return parsed;
 }
 
 }  // namespace
@@ -119,7 +104,7 @@ void KivoSDK_Facebook_Processor::eventReport_purchaseEvent(const std::optional<J
                                                            const FailBlock& failBlock) {
     try {
         const Json params = reSetEventValue(event);
-        const double revenue = doubleValue(KivoSDK_Tool::getValueFromDicWithDic(params, "revenue"));
+        const double revenue = kivo::doubleValue(KivoSDK_Tool::getValueFromDicWithDic(params, "revenue"));
         const std::string currency = kivo::scalarText(params, "currency").value_or("");
         kivo::FacebookClient::shared().logPurchase(revenue, currency, params);
         if (sucBlock) sucBlock(std::string("购买事件上报成功"));

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/tools/KivoSDK_Tool.h"
+#include "platform/foundation/NumberText.h"
 
 using kivo::Json;
 
@@ -17,10 +18,7 @@ namespace {
 
 // "%.2f" of the price, in the C locale whatever the device's.
 std::string twoDecimals(const std::string& price) {
-    double value = 0;
-    const char* begin = price.data();
-    while (begin < price.data() + price.size() && (*begin == ' ' || *begin == '+')) ++begin;
-    std::from_chars(begin, price.data() + price.size(), value);
+    const double value = kivo::leadingDouble(price);
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : "";

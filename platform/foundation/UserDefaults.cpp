@@ -9,22 +9,10 @@
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace kivo {
-namespace {
-
-// strtod follows the user's locale; stored texts use the C form.
-double parseDouble(const std::string& s) {
-    const char* p = s.c_str();
-    while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
-    if (*p == '+') ++p;
-    double d = 0;
-    auto [end, ec] = std::from_chars(p, s.c_str() + s.size(), d);
-    return ec == std::errc() ? d : 0;
-}
-
-}  // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults() {
     static UserDefaults* defaults = [] {
@@ -125,7 +113,7 @@ double UserDefaults::doubleForKey(const std::string& key) {
     if (!v) return 0;
     if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
     if (v->is_number()) return v->get<double>();
-    if (v->is_string()) return parseDouble(v->get_ref<const std::string&>());
+    if (v->is_string()) return leadingDouble(v->get_ref<const std::string&>());
     return 0;
 }
 
