@@ -65,7 +65,8 @@ run: build
 
 # Address and undefined-behaviour sanitizers, in a build folder of their own.
 asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS=-DKIVO_SANITIZE=ON
+	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp $(LSAN_OPTIONS)" \
+		$(MAKE) test BUILD=build-asan CMAKE_FLAGS=-DKIVO_SANITIZE=ON
 
 # The thread sanitizer, in a build folder of its own; any report fails the test that made it.
 tsan:
