@@ -1,6 +1,7 @@
 #include "server/KivoSDK_Server_IP.h"
 
 #include "core/KivoSDK_Mgr_UserInfo.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 
@@ -66,4 +67,13 @@ void KivoSDK_Server_IP::setHttpIPObj(std::optional<KivoSDK_HttpIp_Model> model) 
         o_httpIpModel = model.value_or(KivoSDK_HttpIp_Model{});
     }
     o_isInit_.store(model.has_value());
+}
+
+void KivoSDK_Server_IP::resetForTesting() {
+    kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<kivo::Object*>(this));
+    registered_ = false;
+    o_isInit_ = false;
+    o_loading_ = false;
+    std::lock_guard lock(mutex_);
+    o_httpIpModel = KivoSDK_HttpIp_Model{};
 }

@@ -30,6 +30,8 @@ public:
     // Replaces the record by hand (tools and tests): a record also counts as initialised,
     // nothing as not initialised.
     void setHttpIPObj(std::optional<KivoSDK_HttpIp_Model> model);
+    // Not initialised, no record, no fetch under way and no subscriptions, as in a new process.
+    void resetForTesting();
 
     KivoSDK_Server_IP(const KivoSDK_Server_IP&) = delete;
     KivoSDK_Server_IP& operator=(const KivoSDK_Server_IP&) = delete;

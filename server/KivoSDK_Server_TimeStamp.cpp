@@ -6,6 +6,7 @@
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
 #include "core/tools/Values.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
 #include "server/KivoSDK_PhpApi_Api.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
@@ -97,6 +98,8 @@ void KivoSDK_Server_TimeStamp::closeTimer() {
 }
 
 void KivoSDK_Server_TimeStamp::resetForTesting() {
+    kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<kivo::Object*>(this));
+    isInit_ = false;
     std::lock_guard lock(mutex_);
     if (o_timer) o_timer->invalidate();
     o_timer.reset();

@@ -36,7 +36,7 @@ public:
     std::string getServerTime() const;
     bool o_loading() const { return loading_.load(); }
     bool isTicking() const;
-    // Unknown time and no tick, as in a new process; the subscriptions of initData stay.
+    // Unknown time, no tick and no subscriptions, as in a new process.
     void resetForTesting();
 
     void didBecomeActive(const kivo::Notification& notification) override;

@@ -75,6 +75,20 @@ void KivoSDK_ComponentMgr::setClassRegistry(const kivo::ClassRegistry* registry)
     state().classRegistry = registry;
 }
 
+void KivoSDK_ComponentMgr::resetForTesting() {
+    std::vector<std::pair<std::string, ComponentPtr>> components;
+    {
+        std::lock_guard lock(state().mutex);
+        state().ran = false;
+        state().registered = false;
+        components.swap(state().components);
+        state().infoList.reset();
+        state().classRegistry = nullptr;
+    }
+    // Released outside the lock: a component's destructor ends its subscriptions.
+    components.clear();
+}
+
 bool KivoSDK_ComponentMgr::registeredComponet() {
     Registry& s = state();
     const kivo::ClassRegistry* registry;

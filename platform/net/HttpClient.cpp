@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -317,6 +318,10 @@ struct HttpClient::Impl {
                                response = std::move(response), error = std::move(error)]() mutable {
             if (completion) completion(std::move(data), std::move(response), std::move(error));
         });
+        // Only once the completion is queued, so that waiting for this client and then for the
+        // completion queue misses nothing.
+        std::lock_guard lock(inFlightMutex);
+        if (--inFlight == 0) allDelivered.notify_all();
     }
 
     WorkQueue& completionQueue;
@@ -327,6 +332,10 @@ struct HttpClient::Impl {
     std::mutex mutex;
     std::deque<std::unique_ptr<Transfer>> incoming;
     bool stopping = false;
+
+    mutable std::mutex inFlightMutex;
+    std::condition_variable allDelivered;
+    size_t inFlight = 0;
 
     // Transport thread only.
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
@@ -352,7 +361,22 @@ void HttpClient::send(HttpRequest request, Completion completion) {
     transfer->deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(timeout);
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
+    {
+        std::lock_guard lock(impl_->inFlightMutex);
+        ++impl_->inFlight;
+    }
     impl_->submit(std::move(transfer));
+}
+
+size_t HttpClient::transfersInFlight() const {
+    std::lock_guard lock(impl_->inFlightMutex);
+    return impl_->inFlight;
+}
+
+bool HttpClient::waitUntilIdle(double timeoutSeconds) {
+    std::unique_lock lock(impl_->inFlightMutex);
+    return impl_->allDelivered.wait_for(lock, std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)),
+                                        [this] { return impl_->inFlight == 0; });
 }
 
 }  // namespace kivo

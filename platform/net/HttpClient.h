@@ -63,6 +63,12 @@ public:
     // Returns at once; the completion runs exactly once, on the completion queue. Any thread.
     void send(HttpRequest request, Completion completion);
 
+    // Transfers sent whose completion is not yet on the completion queue.
+    size_t transfersInFlight() const;
+    // Blocks until every transfer sent has its completion on the completion queue (not necessarily
+    // run yet), or until timeoutSeconds have passed; false then. For tests and orderly shutdown.
+    bool waitUntilIdle(double timeoutSeconds);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

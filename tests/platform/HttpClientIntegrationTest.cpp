@@ -1,5 +1,6 @@
 // The HTTP client against kivo-sandbox on loopback: transfers beyond what one host takes at a time
-// wait in the client and still run, and a client that goes away fails whatever it still holds.
+// wait in the client and still run, a client that goes away fails whatever it still holds, and
+// waiting for the client ends once every completion is queued.
 #include "platform/net/HttpClient.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,35 @@ TEST_F(HttpClientTest, AClientThatGoesAwayFailsWhatItStillHolds) {
     ASSERT_TRUE(tally.waitForAll());
     EXPECT_EQ(tally.failed, kCount);
     for (const auto& e : tally.errors) EXPECT_EQ(e, "cancelled");
+}
+
+TEST_F(HttpClientTest, WaitingForTheClientEndsOnceEveryCompletionIsQueuedNotRun) {
+    kivo::WorkQueue completions("test.http.completion", 1);
+    HttpClient client(completions);
+    EXPECT_TRUE(client.waitUntilIdle(0));
+
+    // The completion queue is kept busy, so the completion can be queued but not run.
+    std::mutex gate;
+    std::unique_lock closed(gate);
+    completions.async([&gate] { std::lock_guard wait(gate); });
+
+    Tally tally;
+    kivo::HttpRequest request;
+    request.url = sandbox.baseUrl() + "/api/common/heartbeat";
+    client.send(request, tally.completion());
+    EXPECT_EQ(client.transfersInFlight(), 1u);
+    ASSERT_EQ(sandbox.release(1), 1);
+    ASSERT_TRUE(client.waitUntilIdle(30));
+    EXPECT_EQ(client.transfersInFlight(), 0u);
+    {
+        std::lock_guard lock(tally.mutex);
+        EXPECT_EQ(tally.ok + tally.failed, 0);
+    }
+
+    closed.unlock();
+    completions.waitUntilIdle();
+    std::lock_guard lock(tally.mutex);
+    EXPECT_EQ(tally.ok, 1) << (tally.errors.empty() ? "" : tally.errors.front());
 }
 
 }  // namespace
