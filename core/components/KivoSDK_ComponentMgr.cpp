@@ -182,6 +182,20 @@ bool KivoSDK_ComponentMgr::initThirdSDK() {
     return true;
 }
 
+void KivoSDK_ComponentMgr::resetForTesting() {
+    std::vector<std::pair<std::string, ComponentPtr>> components;
+    {
+        std::lock_guard lock(state().mutex);
+        components.swap(state().components);
+        state().ran = false;
+        state().registered = false;
+        state().infoList.reset();
+        state().classRegistry = nullptr;
+    }
+    // The components go here, outside the lock: their destructors unsubscribe.
+    components.clear();
+}
+
 Json KivoSDK_ComponentMgr::getComponentInfo() {
     {
         std::lock_guard lock(state().mutex);

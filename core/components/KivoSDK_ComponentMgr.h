@@ -9,7 +9,8 @@
 #include "core/tools/Values.h"
 #include "platform/foundation/Json.h"
 
-// Finds, files, checks and initialises the components; process-wide, never cleared.
+// Finds, files, checks and initialises the components; process-wide, never cleared but by
+// resetForTesting between tests.
 class KivoSDK_ComponentMgr {
 public:
     // Runs once per process: creates one object of every direct subclass of KivoSDK_ComponentBase,
@@ -36,4 +37,9 @@ public:
 
     // The info list (a JSON array), running the registration first when there is none yet.
     static kivo::Json getComponentInfo();
+
+    // Forgets the registration, the components (which end their subscriptions as they go) and the
+    // info list, and discovers from the process's class list again, as in a new process. Only
+    // between tests.
+    static void resetForTesting();
 };
