@@ -21,6 +21,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/InstalledService.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/network/Reachability.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/unity/UnityFramework.h"
 #include "tests/support/TestEnvironment.h"
@@ -59,6 +60,7 @@ void resetCore() {
     KivoSDK_LoggerTool::setLogEnable(false);
     UnityFrameworkSlot::set(nullptr);
     UIApplication::sharedApplication().resetForTesting();
+    ReachabilityDriver::resetForTesting();
     resetInstalledServicesForTesting();
 }
 
