@@ -6,6 +6,7 @@
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
 #include "core/tools/Values.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
 #include "server/KivoSDK_PhpApi_Api.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
@@ -97,6 +98,9 @@ void KivoSDK_Server_TimeStamp::closeTimer() {
 }
 
 void KivoSDK_Server_TimeStamp::resetForTesting() {
+    // Otherwise a sign time-out in a later test asks the backend for its time.
+    if (isInit_.exchange(false))
+        kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<const kivo::Object*>(this));
     std::lock_guard lock(mutex_);
     if (o_timer) o_timer->invalidate();
     o_timer.reset();

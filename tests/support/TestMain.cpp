@@ -8,6 +8,7 @@
 #include "core/KivoSDK.h"
 #include "core/KivoSDK_Mgr_UserInfo.h"
 #include "core/components/KivoSDK_ComponentMgr.h"
+#include "core/config/KivoSDK_Cofing.h"
 #include "core/heartbeat/KivoSDK_AppHeartbeat.h"
 #include "core/heartbeat/KivoSDK_JumpOtherApp_Unusual_Listener.h"
 #include "core/listeners/KivoSDK_AppController.h"
@@ -57,6 +58,7 @@ void resetCore() {
     KivoSDK_BasicLib_Msg_sys_screenRecord::ShareInstance().resetForTesting();
     KivoSDK_Mgr_UserInfo::resetForTesting();
     KivoSDK_Tool::resetFirstLaunchForTesting();
+    KivoSDK_Cofing::resetForTesting();
     KivoSDK_LoggerTool::setLogEnable(false);
     UnityFrameworkSlot::set(nullptr);
     UIApplication::sharedApplication().resetForTesting();
