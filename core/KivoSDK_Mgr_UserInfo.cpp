@@ -1,5 +1,6 @@
 #include "core/KivoSDK_Mgr_UserInfo.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -47,13 +48,42 @@ OptText creationDay(const std::optional<Json>& result) {
     return day;
 }
 
+// The record once created; a test reset leaves a record never created alone.
+std::atomic<KivoSDK_Mgr_UserInfo*> g_created{nullptr};
+
 }  // namespace
 
 KivoSDK_Mgr_UserInfo::KivoSDK_Mgr_UserInfo() : uuid_(KivoSDK_Tool_SysInfo::getUUID()) {}
 
 KivoSDK_Mgr_UserInfo& KivoSDK_Mgr_UserInfo::ShareInstance() {
-    static KivoSDK_Mgr_UserInfo* info = new KivoSDK_Mgr_UserInfo();
+    static KivoSDK_Mgr_UserInfo* info = [] {
+        auto* created = new KivoSDK_Mgr_UserInfo();
+        g_created = created;
+        return created;
+    }();
     return *info;
+}
+
+std::string KivoSDK_Mgr_UserInfo::o_kivo_uuid() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (uuid_) return *uuid_;
+    }
+    std::string uuid = KivoSDK_Tool_SysInfo::getUUID();
+    std::lock_guard lock(mutex_);
+    if (!uuid_) uuid_ = std::move(uuid);
+    return *uuid_;
+}
+
+void KivoSDK_Mgr_UserInfo::resetForTesting() {
+    KivoSDK_Mgr_UserInfo* info = g_created.load();
+    if (!info) return;
+    std::lock_guard lock(info->mutex_);
+    info->userId_.reset();
+    info->createTime_.reset();
+    info->nation_.reset();
+    info->token_.reset();
+    info->uuid_.reset();
 }
 
 OptText KivoSDK_Mgr_UserInfo::getKivoUserId() {

@@ -27,7 +27,7 @@ public:
     void setKivoSDKNetEnvir(const std::optional<kivo::Json>& netEnvir, const kivo::OptText& city);
 
     kivo::OptText o_kivo_user_id() const;
-    const std::string& o_kivo_uuid() const { return uuid_; }
+    std::string o_kivo_uuid() const;
     kivo::OptText o_kivo_create_time() const;
     kivo::OptText o_kivo_nation() const;
     kivo::OptText o_kivo_token() const;
@@ -36,12 +36,17 @@ public:
     void setO_kivo_nation(kivo::OptText value);
     void setO_kivo_token(kivo::OptText value);
 
+    // No user, and the device id read again at its next use, as in a new process; nothing when
+    // the record was never created. Only between tests.
+    static void resetForTesting();
+
 private:
     KivoSDK_Mgr_UserInfo();
 
     mutable std::mutex mutex_;
     kivo::OptText userId_;
-    const std::string uuid_;  // fixed at creation
+    // Read at creation; absent only after a test reset, until the next read.
+    mutable std::optional<std::string> uuid_;
     kivo::OptText createTime_;
     kivo::OptText nation_;
     kivo::OptText token_;

@@ -98,8 +98,9 @@ void KivoSDK_Server_TimeStamp::closeTimer() {
 }
 
 void KivoSDK_Server_TimeStamp::resetForTesting() {
-    kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<kivo::Object*>(this));
-    isInit_ = false;
+    // Otherwise a sign time-out in a later test asks the backend for its time.
+    if (isInit_.exchange(false))
+        kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<const kivo::Object*>(this));
     std::lock_guard lock(mutex_);
     if (o_timer) o_timer->invalidate();
     o_timer.reset();

@@ -36,7 +36,8 @@ public:
     std::string getServerTime() const;
     bool o_loading() const { return loading_.load(); }
     bool isTicking() const;
-    // Unknown time, no tick and no subscriptions, as in a new process.
+    // Unknown time, no tick and not initialised, off the lifecycle and the backend client's
+    // notifications until the next initData, as in a new process.
     void resetForTesting();
 
     void didBecomeActive(const kivo::Notification& notification) override;

@@ -75,20 +75,6 @@ void KivoSDK_ComponentMgr::setClassRegistry(const kivo::ClassRegistry* registry)
     state().classRegistry = registry;
 }
 
-void KivoSDK_ComponentMgr::resetForTesting() {
-    std::vector<std::pair<std::string, ComponentPtr>> components;
-    {
-        std::lock_guard lock(state().mutex);
-        state().ran = false;
-        state().registered = false;
-        components.swap(state().components);
-        state().infoList.reset();
-        state().classRegistry = nullptr;
-    }
-    // Released outside the lock: a component's destructor ends its subscriptions.
-    components.clear();
-}
-
 bool KivoSDK_ComponentMgr::registeredComponet() {
     Registry& s = state();
     const kivo::ClassRegistry* registry;
@@ -194,6 +180,20 @@ bool KivoSDK_ComponentMgr::initThirdSDK() {
     }
     for (const auto& component : components) component->b_initSDK();
     return true;
+}
+
+void KivoSDK_ComponentMgr::resetForTesting() {
+    std::vector<std::pair<std::string, ComponentPtr>> components;
+    {
+        std::lock_guard lock(state().mutex);
+        components.swap(state().components);
+        state().ran = false;
+        state().registered = false;
+        state().infoList.reset();
+        state().classRegistry = nullptr;
+    }
+    // The components go here, outside the lock: their destructors unsubscribe.
+    components.clear();
 }
 
 Json KivoSDK_ComponentMgr::getComponentInfo() {

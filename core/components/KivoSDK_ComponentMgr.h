@@ -9,7 +9,8 @@
 #include "core/tools/Values.h"
 #include "platform/foundation/Json.h"
 
-// Finds, files, checks and initialises the components; process-wide, cleared only by tests.
+// Finds, files, checks and initialises the components; process-wide, never cleared but by
+// resetForTesting between tests.
 class KivoSDK_ComponentMgr {
 public:
     // Runs once per process: creates one object of every direct subclass of KivoSDK_ComponentBase,
@@ -19,9 +20,6 @@ public:
     // Where the components are discovered: the process's class list unless a test gives its own
     // (nullptr restores the process's). The registry must outlive the registration.
     static void setClassRegistry(const kivo::ClassRegistry* registry);
-    // Back to a process's first state (nothing registered, no info list, the process's class
-    // list), for tests that share one process; the components filed so far are let go.
-    static void resetForTesting();
 
     // Appends {"status", "version", "tag"} to the info list and posts it, unless the tag marks an
     // auxiliary ("_Assist") component.
@@ -39,4 +37,9 @@ public:
 
     // The info list (a JSON array), running the registration first when there is none yet.
     static kivo::Json getComponentInfo();
+
+    // Forgets the registration, the components (which end their subscriptions as they go) and the
+    // info list, and discovers from the process's class list again, as in a new process. Only
+    // between tests.
+    static void resetForTesting();
 };

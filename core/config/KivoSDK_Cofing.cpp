@@ -33,7 +33,13 @@ const std::string kFileMissing = "KivoError-->KivoSDKConfig为空 请确认是�
 const std::string kAppInfoMissing = "KivoError-->AppInfo为空 请确认是否有配置";
 const std::string kHttpUrlMissing = "KivoError-->HttpUrl为空 请确认是否有配置";
 
-std::once_flag g_loadOnce;
+// Whether this process has read the file; set once, cleared only by a test reset.
+std::atomic<bool> g_loaded{false};
+
+std::mutex& loadMutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
 
 // A setting's integer value: a number (booleans 1 or 0, reals truncated) or a text's leading decimal
 // digits; anything else is 0.
@@ -143,10 +149,15 @@ void KivoSDK_Cofing::announce(const Loaded& loaded) {
 
 KivoSDK_Cofing& KivoSDK_Cofing::ShareInstance() {
     std::shared_ptr<const Loaded> fresh;
-    std::call_once(g_loadOnce, [&] {
-        fresh = load();
-        instance().install(fresh);
-    });
+    if (!g_loaded.load(std::memory_order_acquire)) {
+        // Concurrent first calls load once; the others wait for that load.
+        std::lock_guard lock(loadMutex());
+        if (!g_loaded.load(std::memory_order_relaxed)) {
+            fresh = load();
+            instance().install(fresh);
+            g_loaded.store(true, std::memory_order_release);
+        }
+    }
     if (fresh) announce(*fresh);
     return instance();
 }
@@ -154,15 +165,18 @@ KivoSDK_Cofing& KivoSDK_Cofing::ShareInstance() {
 void KivoSDK_Cofing::reloadForTesting() {
     KivoSDK_LoggerTool::setLogEnable(false);
     std::shared_ptr<const Loaded> fresh;
-    std::call_once(g_loadOnce, [&] {
+    {
+        std::lock_guard lock(loadMutex());
         fresh = load();
         instance().install(fresh);
-    });
-    if (!fresh) {
-        fresh = load();
-        instance().install(fresh);
+        g_loaded.store(true, std::memory_order_release);
     }
     announce(*fresh);
+}
+
+void KivoSDK_Cofing::resetForTesting() {
+    std::lock_guard lock(loadMutex());
+    g_loaded.store(false, std::memory_order_release);
 }
 
 void KivoSDK_Cofing::install(std::shared_ptr<const Loaded> loaded) {

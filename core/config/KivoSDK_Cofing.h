@@ -23,6 +23,9 @@ public:
     static KivoSDK_Cofing& ShareInstance();
     // Reads the bundle's file again and replaces the loaded configuration; for tests that rewrite it.
     static void reloadForTesting();
+    // The next ShareInstance() reads the bundle's file again, as the first call of a new process
+    // does; only between tests.
+    static void resetForTesting();
 
     // Nothing when the configuration loaded; otherwise its "KivoError-->…" text, the same every time.
     kivo::OptText getConfigError() const;

@@ -4,12 +4,23 @@
 #include "core/listeners/KivoSDK_Common_Listener.h"
 
 KivoSDK_AppHeartbeat& KivoSDK_AppHeartbeat::shareInstance() {
-    static KivoSDK_AppHeartbeat* heartbeat = [] {
-        auto* h = new KivoSDK_AppHeartbeat();
-        KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(h);
-        return h;
-    }();
+    static KivoSDK_AppHeartbeat* heartbeat = new KivoSDK_AppHeartbeat();
+    heartbeat->subscribeOnce();
     return *heartbeat;
+}
+
+KivoSDK_AppHeartbeat::~KivoSDK_AppHeartbeat() {
+    if (subscribed_) KivoSDK_AppLifeCycle_Listener::unregisterLifeCycleListener(this);
+    if (timer_) timer_->invalidate();
+}
+
+void KivoSDK_AppHeartbeat::subscribeOnce() {
+    if (subscribed_.load(std::memory_order_acquire)) return;
+    // Whoever returns from here finds the heartbeat subscribed, even when two first calls meet.
+    std::lock_guard lock(subscribeMutex_);
+    if (subscribed_.load(std::memory_order_relaxed)) return;
+    KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(this);
+    subscribed_.store(true, std::memory_order_release);
 }
 
 void KivoSDK_AppHeartbeat::startTimer() {
@@ -45,6 +56,10 @@ void KivoSDK_AppHeartbeat::didBecomeActive(const kivo::Notification&) {
 }
 
 void KivoSDK_AppHeartbeat::resetForTesting() {
+    {
+        std::lock_guard lock(subscribeMutex_);
+        if (subscribed_.exchange(false)) KivoSDK_AppLifeCycle_Listener::unregisterLifeCycleListener(this);
+    }
     std::lock_guard lock(mutex_);
     timeIsRunning_ = false;
     if (timer_) timer_->invalidate();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -13,8 +14,9 @@ class KivoSDK_AppHeartbeat : public KivoSDK_AppLifeCycle_Protocol::DidBecomeActi
 public:
     static constexpr double kInterval = 5.0;
 
-    // Subscribes to activation and background at creation.
+    // Subscribes to activation and background at the first call.
     static KivoSDK_AppHeartbeat& shareInstance();
+    ~KivoSDK_AppHeartbeat() override;
 
     // Starts the 5-second timer unless it runs, and beats once at once.
     void startTimer();
@@ -25,11 +27,16 @@ public:
     void didEnterBackground(const kivo::Notification& notification) override;
 
     bool o_timeIsRunning() const;
-    // Stops the timer, as in a process that has not started it yet.
+    // Stops the timer and leaves the lifecycle until the next shareInstance(), as in a process
+    // that has not started it yet.
     void resetForTesting();
 
 private:
     KivoSDK_AppHeartbeat() = default;
+    void subscribeOnce();
+
+    std::mutex subscribeMutex_;
+    std::atomic<bool> subscribed_{false};
 
     mutable std::mutex mutex_;
     std::shared_ptr<kivo::RepeatingTimer> timer_;

@@ -12,6 +12,11 @@ KivoSDK_JumpOtherApp_Unusual_Listener& KivoSDK_JumpOtherApp_Unusual_Listener::Sh
     return *listener;
 }
 
+KivoSDK_JumpOtherApp_Unusual_Listener::~KivoSDK_JumpOtherApp_Unusual_Listener() {
+    KivoSDK_AppLifeCycle_Listener::unregisterLifeCycleListener(this);
+    KivoSDK_AppLifeCycle_Listener::unregisterAppDelegateListener(this);
+}
+
 void KivoSDK_JumpOtherApp_Unusual_Listener::disarmLocked() {
     {
         std::lock_guard lock(mutex_);

@@ -20,6 +20,7 @@ public:
     using UnusualBlock = std::function<void(int outcome, const std::string& text)>;
 
     static KivoSDK_JumpOtherApp_Unusual_Listener& ShareInstance();
+    ~KivoSDK_JumpOtherApp_Unusual_Listener() override;
 
     // Arms the watch with block, dropping a watch already armed; any thread.
     void startUnusualListenerWithUnusualBlock(UnusualBlock block);

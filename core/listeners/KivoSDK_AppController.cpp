@@ -8,6 +8,20 @@ KivoSDK_AppController& KivoSDK_AppController::ShareInstance() {
     return *controller;
 }
 
+KivoSDK_AppController::~KivoSDK_AppController() {
+    if (subscribed_) unsubscribe();
+}
+
+void KivoSDK_AppController::unsubscribe() {
+    KivoSDK_AppLifeCycle_Listener::unregisterLifeCycleListener(this);
+    KivoSDK_AppLifeCycle_Listener::unregisterAppDelegateListener(this);
+}
+
+void KivoSDK_AppController::resetForTesting() {
+    if (subscribed_.exchange(false)) unsubscribe();
+    appLifeCycle_ = 0;
+}
+
 void KivoSDK_AppController::initData() {
     if (subscribed_.exchange(true)) return;
     KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(this);

@@ -16,6 +16,7 @@ class KivoSDK_AppController : public KivoSDK_AppLifeCycle_Protocol::DidFinishLau
                               public virtual KivoSDK_AppDelegate_Protocol {
 public:
     static KivoSDK_AppController& ShareInstance();
+    ~KivoSDK_AppController() override;
 
     // Subscribes the controller to the lifecycle; a second call subscribes nothing more.
     void initData();
@@ -29,8 +30,12 @@ public:
     // Lifecycle steps since the application last resigned active (5 after launch).
     int32_t o_appLifeCycle() const { return appLifeCycle_.load(); }
 
+    // Off the lifecycle and back to its first count, as in a new process; only between tests.
+    void resetForTesting();
+
 private:
     KivoSDK_AppController() = default;
+    void unsubscribe();
 
     std::atomic<bool> subscribed_{false};
     std::atomic<int32_t> appLifeCycle_{0};

@@ -112,17 +112,17 @@ std::shared_ptr<KivoSDK_MsgMainDealer> KivoSDK_MsgDispather::mainDealer(const st
     return it == mainDealers_.end() ? nullptr : it->second;
 }
 
-void KivoSDK_MsgDispather::resetForTesting() {
-    std::map<std::string, std::shared_ptr<KivoSDK_MsgMainDealer>, std::less<>> dealers;
-    {
-        std::unique_lock lock(mutex_);
-        dealers.swap(mainDealers_);
-    }
-}
-
 size_t KivoSDK_MsgDispather::mainDealerCount() const {
     std::shared_lock lock(mutex_);
     return mainDealers_.size();
+}
+
+void KivoSDK_MsgDispather::resetForTesting() {
+    std::map<std::string, std::shared_ptr<KivoSDK_MsgMainDealer>, std::less<>> dropped;
+    {
+        std::unique_lock lock(mutex_);
+        dropped.swap(mainDealers_);
+    }
 }
 
 void KivoSDK_MsgDispather::dealMsgWithMainOrder(const OptText& mainOrder, const OptText& subOrder,

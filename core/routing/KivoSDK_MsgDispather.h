@@ -19,7 +19,7 @@ public:
 
     std::shared_ptr<KivoSDK_MsgMainDealer> mainDealer(const std::string& mainOrder) const;
     size_t mainDealerCount() const;
-    // Forgets every registered handler, as in a new process; for tests that share one process.
+    // Drops every registered handler, as in a new process; only between tests.
     void resetForTesting();
 
     void msgCommiter2EngineSuc(const kivo::Notification&) override {}

@@ -10,6 +10,14 @@ KivoSDK_BasicLib_Msg_sys_screenRecord& KivoSDK_BasicLib_Msg_sys_screenRecord::Sh
     return *watcher;
 }
 
+KivoSDK_BasicLib_Msg_sys_screenRecord::~KivoSDK_BasicLib_Msg_sys_screenRecord() {
+    if (isInit_) kivo::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KivoSDK_BasicLib_Msg_sys_screenRecord::resetForTesting() {
+    if (isInit_.exchange(false)) kivo::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 void KivoSDK_BasicLib_Msg_sys_screenRecord::initData() {
     if (isInit_.exchange(true)) return;
     kivo::NotificationCenter::defaultCenter().addObserver(

@@ -9,6 +9,7 @@
 class KivoSDK_BasicLib_Msg_sys_screenRecord {
 public:
     static KivoSDK_BasicLib_Msg_sys_screenRecord& ShareInstance();
+    ~KivoSDK_BasicLib_Msg_sys_screenRecord();
 
     // Starts observing screen-capture changes; later calls do nothing.
     void initData();
@@ -16,6 +17,9 @@ public:
 
     // The captured state of the screen that changed, to the engine.
     void screenCaptureStatusChanges(const kivo::Notification& notification);
+
+    // Stops watching until the next initData, as in a new process; only between tests.
+    void resetForTesting();
 
 private:
     KivoSDK_BasicLib_Msg_sys_screenRecord() = default;

@@ -19,6 +19,16 @@ bool isBlank(const std::string& s) {
     return kivo::isBlankText(s);
 }
 
+struct FirstLaunch {
+    std::mutex mutex;
+    std::optional<bool> first;
+};
+
+FirstLaunch& firstLaunch() {
+    static auto* state = new FirstLaunch();
+    return *state;
+}
+
 }  // namespace
 
 std::optional<Json> KivoSDK_Tool::getJsonWithStr(const OptText& text) {
@@ -121,13 +131,21 @@ std::string KivoSDK_Tool::urlEncodedString(const std::string& text) {
 }
 
 bool KivoSDK_Tool::isFirstLaunch() {
-    static const bool first = [] {
+    FirstLaunch& state = firstLaunch();
+    // Held while the flag is read and stored, so that two first calls give one answer.
+    std::lock_guard lock(state.mutex);
+    if (!state.first) {
         auto& defaults = kivo::UserDefaults::standardUserDefaults();
-        if (defaults.boolForKey("KivoSDKLaunchedBefore")) return false;
-        defaults.setBool(true, "KivoSDKLaunchedBefore");
-        return true;
-    }();
-    return first;
+        state.first = !defaults.boolForKey("KivoSDKLaunchedBefore");
+        if (*state.first) defaults.setBool(true, "KivoSDKLaunchedBefore");
+    }
+    return *state.first;
+}
+
+void KivoSDK_Tool::resetFirstLaunchForTesting() {
+    FirstLaunch& state = firstLaunch();
+    std::lock_guard lock(state.mutex);
+    state.first.reset();
 }
 
 std::optional<Json> KivoSDK_Tool::getPlistDicWithPlistName(const std::string& name) {

@@ -51,6 +51,9 @@ public:
 
     // True only in the first run of the app ever; fixed at the first call of the process.
     static bool isFirstLaunch();
+    // Forgets the result, so that the next call reads the stored flag again, as in a new process;
+    // only between tests.
+    static void resetFirstLaunchForTesting();
 
     // The dictionary in the bundle's <name>.plist, or nothing.
     static std::optional<kivo::Json> getPlistDicWithPlistName(const std::string& name);

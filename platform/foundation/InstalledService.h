@@ -1,11 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 namespace kivo {
+
+// Every stand-in type's slot joins this list when first used, so that tests can put them all back
+// to their defaults at once.
+void addInstalledServiceReset(std::function<void()> reset);
+// Each stand-in's next use creates its default again, as in a new process; instances handed out
+// stay valid. Only between tests.
+void resetInstalledServicesForTesting();
 
 // The process-wide instance of a stand-in, which tests may replace. Callers hold references to
 // it, so a replaced instance is kept alive rather than destroyed. Any thread.
@@ -28,9 +36,19 @@ public:
         current_ = std::move(instance);
     }
 
+    // Retires the installed instance; the next getOr creates the default again.
+    void resetForTesting() {
+        std::lock_guard lock(mutex_);
+        if (current_) retired_.push_back(std::move(current_));
+    }
+
     // One per stand-in type, never destroyed, so references outlive static destructors.
     static InstalledService& global() {
-        static auto* s = new InstalledService();
+        static auto* s = [] {
+            auto* created = new InstalledService();
+            addInstalledServiceReset([created] { created->resetForTesting(); });
+            return created;
+        }();
         return *s;
     }
 

@@ -13,24 +13,39 @@
 #include "platform/foundation/PropertyList.h"
 
 namespace kivo {
+namespace {
+
+struct Standard {
+    std::mutex mutex;
+    std::atomic<UserDefaults*> current{nullptr};
+};
+
+Standard& standard() {
+    static auto* s = new Standard();
+    return *s;
+}
+
+}  // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults() {
-    static UserDefaults* defaults = [] {
-        std::string id = Bundle::bundleIdentifier().value_or("palisk");
-        return new UserDefaults(AppEnvironment::preferencesPath() + "/" + id + ".plist");
-    }();
-    return *defaults;
+    Standard& s = standard();
+    if (UserDefaults* current = s.current.load(std::memory_order_acquire)) return *current;
+    std::lock_guard lock(s.mutex);
+    if (UserDefaults* current = s.current.load(std::memory_order_relaxed)) return *current;
+    std::string id = Bundle::bundleIdentifier().value_or("palisk");
+    auto* created = new UserDefaults(AppEnvironment::preferencesPath() + "/" + id + ".plist");
+    s.current.store(created, std::memory_order_release);
+    return *created;
+}
+
+void UserDefaults::resetStandardForTesting() {
+    Standard& s = standard();
+    std::lock_guard lock(s.mutex);
+    // Kept, never deleted: references to it may still be held.
+    s.current.store(nullptr, std::memory_order_release);
 }
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {}
-
-void UserDefaults::resetForTesting() {
-    std::lock_guard lock(mutex_);
-    loaded_ = false;
-    lastWriteOk_ = true;
-    writable_ = true;
-    values_ = Json::object();
-}
 
 void UserDefaults::loadLocked() {
     if (loaded_) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,10 @@ namespace kivo {
 class UserDefaults {
 public:
     static UserDefaults& standardUserDefaults();
+    // The next standardUserDefaults() starts over from the file, under the bundle identifier of
+    // that moment, as in a new process. The previous object stays valid for whoever holds it.
+    // Only between tests.
+    static void resetStandardForTesting();
 
     explicit UserDefaults(std::string path);
 
@@ -35,9 +40,6 @@ public:
     bool synchronize();
 
     const std::string& path() const { return path_; }
-    // Forgets what was read or set, so that the next access reads the file again, as a new process
-    // would; for tests that share one process.
-    void resetForTesting();
 
 private:
     void loadLocked();

@@ -155,4 +155,13 @@ CallJournal& ReachabilityDriver::journal() {
     return *journal;
 }
 
+void ReachabilityDriver::resetForTesting() {
+    auto& d = driver();
+    {
+        std::lock_guard lock(d.mutex);
+        d.simulated.reset();
+    }
+    journal().clear();
+}
+
 }  // namespace kivo

@@ -84,6 +84,8 @@ public:
     static std::optional<NetworkStatus> simulatedStatus();
 
     static CallJournal& journal();
+    // The machine's own status and an empty journal, as in a new process; only between tests.
+    static void resetForTesting();
 };
 
 }  // namespace kivo

@@ -39,4 +39,12 @@ void UIApplication::setApplicationState(UIApplicationState state) {
     state_ = state;
 }
 
+void UIApplication::resetForTesting() {
+    std::lock_guard lock(mutex_);
+    idleTimerDisabled_ = false;
+    statusBarHidden_ = false;
+    state_ = UIApplicationState::Inactive;
+    journal_.clear();
+}
+
 }  // namespace kivo

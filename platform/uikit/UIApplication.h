@@ -78,6 +78,9 @@ public:
     // long as the process, so tests may clear it.
     CallJournal& journal() { return journal_; }
 
+    // The state and journal of a new process; only between tests.
+    void resetForTesting();
+
 private:
     UIApplication() = default;
 

@@ -15,11 +15,10 @@
 
 namespace kivo::test {
 
-// After each test the SDK is uninitialised again, internal call identifiers start from 9000 and
-// no partner answer is cached, as in a new process.
+// After each test internal call identifiers start from 9000 and no partner answer is cached, as
+// in a new process.
 inline const bool kBusinessResetsRegistered = [] {
     afterEachTest([] {
-        KivoSDK::ShareInstance().resetForTesting();
         KivoSDK_Bridge::resetForTesting();
         KivoSDK_Mgr_AccountLogin::resetForTesting();
     });

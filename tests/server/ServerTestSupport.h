@@ -13,17 +13,13 @@
 #include "core/KivoNotifications.h"
 #include "core/KivoSDK.h"
 #include "core/KivoSDK_Mgr_UserInfo.h"
-#include "core/components/KivoSDK_ComponentMgr.h"
 #include "core/config/KivoSDK_Cofing.h"
 #include "core/heartbeat/KivoSDK_AppHeartbeat.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/WorkQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/net/HttpClient.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
 #include "server/KivoSDK_PhpApi_Network_Monitor.h"
 #include "server/KivoSDK_PhpApi_Reponse.h"
@@ -39,41 +35,13 @@ namespace kivo::test {
 
 inline constexpr int64_t kServerTime = 1700000000;
 
-// Transfers a test left under way (a probe the test did not wait for, a request to a sandbox that
-// is gone) complete within the test that sent them, with whatever their completions start in
-// turn, so that none of it reaches the next test's singletons, notifications or main queue.
-inline void finishBackendWork() {
-    auto& client = HttpClient::shared();
-    for (int round = 0; round < 10; ++round) {
-        if (!client.waitUntilIdle(30.0)) {
-            ADD_FAILURE() << client.transfersInFlight() << " transfers still under way 30 s after the test";
-            break;
-        }
-        WorkQueue::httpCompletion().waitUntilIdle();
-        WorkQueue::global().waitUntilIdle();
-        if (client.transfersInFlight() == 0) break;
-    }
-    MainQueue::shared().discardAll();
-}
-
-// After each test the SDK is uninitialised with no component started and no handler registered,
-// the application heartbeat and the server clock are stopped, no reply's time stamp, client IP or
-// user is known, the service probes start over and the network monitor and step reporter are as
-// new, the failed-report queue and store are empty, re-reporting is on and the user defaults are
-// read again from the emptied home, as in a new process.
+// After each test (and before the core's own resets) the server clock is stopped, no reply's time
+// stamp or client IP is known, the service probes start over and the network monitor and step
+// reporter are as new, the failed-report queue and store are empty and re-reporting is on, as in
+// a new process.
 inline const bool kServerResetsRegistered = [] {
     afterEachTest([] {
-        finishBackendWork();
-        KivoSDK::ShareInstance().resetForTesting();
-        KivoSDK_ComponentMgr::resetForTesting();
-        KivoSDK_MsgDispather::ShareInstance().resetForTesting();
         KivoSDK_Server_IP::shareInstance().resetForTesting();
-        auto& user = KivoSDK_Mgr_UserInfo::ShareInstance();
-        user.setO_kivo_user_id(std::nullopt);
-        user.setO_kivo_create_time(std::nullopt);
-        user.setO_kivo_nation(std::nullopt);
-        user.setO_kivo_token(std::nullopt);
-        KivoSDK_AppHeartbeat::shareInstance().resetForTesting();
         KivoSDK_Server_TimeStamp::shareInstance().resetForTesting();
         KivoSDK_PhpApi_Reponse::resetForTesting();
         KivoSDK_Heartbeat_Mgr::shareInstance().resetForTesting();
@@ -82,8 +50,6 @@ inline const bool kServerResetsRegistered = [] {
         KivoSDK_Event_Msg_game_trace_Expand::shareInstance().resetForTesting();
         KivoSDK_Event_Msg_game_trace_file_Expand::shareInstance().resetForTesting();
         KivoSDK_Event_Msg_trace_reReportEnable::setKivoSDK_ReReportEnable(true);
-        // Last, so that nothing above writes them again before the home is emptied.
-        UserDefaults::standardUserDefaults().resetForTesting();
     });
     return true;
 }();

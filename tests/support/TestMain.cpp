@@ -5,11 +5,27 @@
 #include <functional>
 #include <vector>
 
+#include "core/KivoSDK.h"
+#include "core/KivoSDK_Mgr_UserInfo.h"
+#include "core/components/KivoSDK_ComponentMgr.h"
+#include "core/config/KivoSDK_Cofing.h"
+#include "core/heartbeat/KivoSDK_AppHeartbeat.h"
+#include "core/heartbeat/KivoSDK_JumpOtherApp_Unusual_Listener.h"
+#include "core/listeners/KivoSDK_AppController.h"
+#include "core/routing/KivoSDK_MsgDispather.h"
+#include "core/system/KivoSDK_BasicLib_Msg_sys_screenRecord.h"
+#include "core/tools/KivoSDK_LoggerTool.h"
+#include "core/tools/KivoSDK_Tool.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/WorkQueue.h"
-
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/InstalledService.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/network/Reachability.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/unity/UnityFramework.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kivo::test {
@@ -30,18 +46,60 @@ void emptyFolder(const std::string& path) {
         std::filesystem::remove_all(entry, ec);
 }
 
+// The core's and the platform's process-wide state that every executable shares: the SDK not
+// initialised, no component, handler or lifecycle observer left, no user, the log switch off,
+// the stand-ins a test installed replaced by their defaults.
+void resetCore() {
+    KivoSDK::ShareInstance().resetForTesting();
+    KivoSDK_ComponentMgr::resetForTesting();
+    KivoSDK_MsgDispather::ShareInstance().resetForTesting();
+    KivoSDK_AppController::ShareInstance().resetForTesting();
+    KivoSDK_AppHeartbeat::shareInstance().resetForTesting();
+    KivoSDK_JumpOtherApp_Unusual_Listener::ShareInstance().stopUnusualListener();
+    KivoSDK_BasicLib_Msg_sys_screenRecord::ShareInstance().resetForTesting();
+    KivoSDK_Mgr_UserInfo::resetForTesting();
+    KivoSDK_Tool::resetFirstLaunchForTesting();
+    KivoSDK_Cofing::resetForTesting();
+    KivoSDK_LoggerTool::setLogEnable(false);
+    UnityFrameworkSlot::set(nullptr);
+    UIApplication::sharedApplication().resetForTesting();
+    ReachabilityDriver::resetForTesting();
+    resetInstalledServicesForTesting();
+}
+
+// Transfers a test left under way (a probe the test did not wait for, a request to a sandbox that
+// is gone) complete within the test that sent them, with whatever their completions start in
+// turn, so that none of it reaches the next test's singletons, notifications or main queue.
+void finishOtherThreadsWork() {
+    auto& client = HttpClient::shared();
+    for (int round = 0; round < 10; ++round) {
+        if (!client.waitUntilIdle(30.0)) {
+            ADD_FAILURE() << client.transfersInFlight() << " transfers still under way 30 s after the test";
+            break;
+        }
+        WorkQueue::httpCompletion().waitUntilIdle();
+        WorkQueue::global().waitUntilIdle();
+        if (client.transfersInFlight() == 0) break;
+    }
+}
+
 // Between two tests of one process: work still under way on other threads ends, nothing queued
 // for the main thread by one test runs inside the next, and the next starts with an empty bundle
 // and home, as in a process of its own.
 class BetweenTests : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override {
-        WorkQueue::global().waitUntilIdle();
-        WorkQueue::httpCompletion().waitUntilIdle();
+        finishOtherThreadsWork();
         MainQueue::shared().discardAll();
         for (const auto& reset : resets()) reset();
+        resetCore();
+        // What the resets left on the main queue, such as a component's last timer.
+        MainQueue::shared().discardAll();
         g_clock->setNow(kStartUnixTime);
         emptyFolder(bundleDir());
         emptyFolder(homeDir());
+        // Read again from the emptied folders when next used.
+        Bundle::reload();
+        UserDefaults::resetStandardForTesting();
     }
 };
 

@@ -296,8 +296,12 @@ TEST_F(EngineBridge, MissingEngineDropsAnswersButKeepsEvents) {
 
 TEST(EnginePlugin, MissingParserIsReportedOnTheConsole) {
     ConsoleCapture console;
+    const kivo::TextClassMethod parser = kivo::findClassMethod("KivoSDK_Unity", "unityCallFunc:");
+    ASSERT_NE(parser, nullptr);
     kivo::registerClassMethod("KivoSDK_Unity", "unityCallFunc:", nullptr);
     KivoSDK_Unity_IOSPlugin::pushMsgWithValue(std::string("{}"));
+    // The entry stays for the tests that follow in this process.
+    kivo::registerClassMethod("KivoSDK_Unity", "unityCallFunc:", parser);
     EXPECT_TRUE(console.contains("KivoSDK_IOSPlugin Fail"));
 }
 

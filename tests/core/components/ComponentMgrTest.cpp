@@ -8,6 +8,9 @@
 #include "core/components/KivoSDK_ComponentMgr.h"
 #include "core/components/KivoSDK_Res_Cp.h"
 #include "core/components/KivoSDK_Unity_Cp.h"
+#include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
+#include "core/listeners/KivoSDK_Common_Listener.h"
+#include "platform/uikit/UIApplication.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -82,6 +85,21 @@ SCRIPTED_COMPONENT(CpBaseCheck)
 SCRIPTED_COMPONENT(CpMissingDep)
 SCRIPTED_COMPONENT(CpShortReq)
 SCRIPTED_COMPONENT(CpExact)
+
+// Listens to activation and to the heartbeat from its initialisation on.
+class CpListening : public ScriptedComponent,
+                    public KivoSDK_AppLifeCycle_Protocol::DidBecomeActive,
+                    public KivoSDK_Common_Protocol::CommonAppHeartbeat {
+    KIVO_DECLARE_CLASS(CpListening, KivoSDK_ComponentBase)
+    CpListening() : ScriptedComponent("CpListening") {}
+    bool b_InitData() override {
+        KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(this);
+        KivoSDK_Common_Listener::registerCommonListener(this);
+        return ScriptedComponent::b_InitData();
+    }
+    void didBecomeActive(const kivo::Notification&) override { calls().push_back("active"); }
+    void Common_AppHeartbeat(const kivo::Notification&) override { calls().push_back("beat"); }
+};
 
 // A grandchild of the component base.
 class CpGrandchild : public CpAlpha {
@@ -287,6 +305,40 @@ TEST_F(ComponentMgr, LookupsByTag) {
         EXPECT_EQ(KivoSDK_ComponentMgr::getComponentVersionWithComponentTag(blank), nullptr);
     }
     EXPECT_TRUE(events.events().empty());
+}
+
+TEST_F(ComponentMgr, StartingOverEndsTheComponentsSubscriptionsAndRegistersAfresh) {
+    scripts()["CpListening"] = {"KivoSDK_Listening"};
+    add<CpListening>();
+    auto& center = kivo::NotificationCenter::defaultCenter();
+    const size_t activeBefore = center.observerCount(kivo::UIApplicationDidBecomeActiveNotification);
+    const size_t beatBefore = center.observerCount(KivoNotification_Common_AppHearbeat);
+
+    ASSERT_TRUE(KivoSDK_ComponentMgr::registeredComponet());
+    std::weak_ptr<KivoSDK_ComponentBase> first =
+        KivoSDK_ComponentMgr::getComponentObjWithComponentTag(std::string("KivoSDK_Listening"));
+    ASSERT_FALSE(first.expired());
+    EXPECT_EQ(center.observerCount(kivo::UIApplicationDidBecomeActiveNotification), activeBefore + 1);
+    EXPECT_EQ(center.observerCount(KivoNotification_Common_AppHearbeat), beatBefore + 1);
+
+    // The component goes with the registration, and none of its subscriptions stays behind.
+    KivoSDK_ComponentMgr::resetForTesting();
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(center.observerCount(kivo::UIApplicationDidBecomeActiveNotification), activeBefore);
+    EXPECT_EQ(center.observerCount(KivoNotification_Common_AppHearbeat), beatBefore);
+    calls().clear();
+    center.post(kivo::UIApplicationDidBecomeActiveNotification);
+    KivoSDK_Common_Listener::sendCommonAppHearbeat("");
+    EXPECT_TRUE(calls().empty());
+
+    // The next registration creates and initialises a new object; the info list is made again.
+    KivoSDK_ComponentMgr::setClassRegistry(&registry);
+    EXPECT_TRUE(KivoSDK_ComponentMgr::registeredComponet());
+    EXPECT_EQ(calls(), std::vector<std::string>{"init CpListening"});
+    EXPECT_EQ(KivoSDK_ComponentMgr::getComponentInfo(),
+              Json::array({record("1", "1.0.0.0", "KivoSDK_Listening"), kCoreRecord}));
+    center.post(kivo::UIApplicationDidBecomeActiveNotification);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"init CpListening", "active"}));
 }
 
 TEST(CoreComponents, PassTheirChecksInTheProcessClassList) {

@@ -267,7 +267,7 @@ TEST_F(Config, EveryLaterAccessReportsTheSameError) {
 }
 
 TEST_F(Config, ConcurrentFirstCallsLoadOnce) {
-    // Meaningful as the process's first use (each test runs in its own process under CTest).
+    // The first use since the shared test main forgot the configuration, as in a new process.
     std::vector<kivo::OptText> seen(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i) {

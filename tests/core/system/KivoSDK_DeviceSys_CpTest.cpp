@@ -75,6 +75,7 @@ class SysTestFailingCp : public KivoSDK_ComponentBase {
 
 class OwnComponents : public ::testing::Test {
 protected:
+    void SetUp() override { g_failingStarts = 0; }
     void TearDown() override { KivoSDK_ComponentMgr::setClassRegistry(nullptr); }
     kivo::ClassRegistry registry;
 };

@@ -219,7 +219,7 @@ TEST(GetPlistDicWithPlistName, ReadsDictionariesFromTheBundle) {
     EXPECT_FALSE(KivoSDK_Tool::getPlistDicWithPlistName("../Demo.app/ToolTestConfig").has_value());
 }
 
-// The first-launch result is fixed per process, and CTest runs each test in its own process.
+// The first-launch result is fixed per process; the shared test main forgets it between tests.
 TEST(IsFirstLaunch, FirstRunIsTrueForEveryCallAndStoresTheFlag) {
     EXPECT_TRUE(KivoSDK_Tool::isFirstLaunch());
     EXPECT_TRUE(KivoSDK_Tool::isFirstLaunch());
