@@ -49,9 +49,19 @@ KivoSDK_Appsflyer_Processor& KivoSDK_Appsflyer_Processor::ShareInstance() {
     return **instance;
 }
 
+KivoSDK_Appsflyer_Processor::~KivoSDK_Appsflyer_Processor() {
+    kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<const kivo::Object*>(this));
+}
+
 void KivoSDK_Appsflyer_Processor::initData() {
     KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(this);
     KivoSDK_AppLifeCycle_Listener::registerAppDelegateListener(this);
+}
+
+void KivoSDK_Appsflyer_Processor::resetForTesting() {
+    kivo::NotificationCenter::defaultCenter().removeObserver(
+        static_cast<const kivo::Object*>(&ShareInstance()));
+    g_started.store(false);
 }
 
 bool KivoSDK_Appsflyer_Processor::isStarted() {

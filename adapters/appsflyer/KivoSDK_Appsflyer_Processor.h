@@ -23,8 +23,11 @@ public:
     static constexpr double kTrackingWaitSeconds = 60.0;
 
     static KivoSDK_Appsflyer_Processor& ShareInstance();
+    ~KivoSDK_Appsflyer_Processor() override;
     // Subscribes the instance to opened URLs and universal links.
     void initData();
+    // Unsubscribed and not started, as in a new process, for tests that share one process.
+    static void resetForTesting();
 
     // Has the client wait for the tracking answer, then asks the player for it.
     static void ATTSupport();

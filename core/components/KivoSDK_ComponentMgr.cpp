@@ -191,3 +191,16 @@ Json KivoSDK_ComponentMgr::getComponentInfo() {
     std::lock_guard lock(state().mutex);
     return state().infoList.value_or(Json::array());
 }
+
+void KivoSDK_ComponentMgr::resetForTesting() {
+    std::vector<std::pair<std::string, ComponentPtr>> dropped;
+    {
+        std::lock_guard lock(state().mutex);
+        dropped.swap(state().components);
+        state().ran = false;
+        state().registered = false;
+        state().infoList.reset();
+        state().classRegistry = nullptr;
+    }
+    // The components are destroyed here, outside the lock: their destructors unsubscribe.
+}

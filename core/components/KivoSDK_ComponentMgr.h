@@ -9,7 +9,8 @@
 #include "core/tools/Values.h"
 #include "platform/foundation/Json.h"
 
-// Finds, files, checks and initialises the components; process-wide, never cleared.
+// Finds, files, checks and initialises the components; process-wide, never cleared (but by
+// resetForTesting between tests).
 class KivoSDK_ComponentMgr {
 public:
     // Runs once per process: creates one object of every direct subclass of KivoSDK_ComponentBase,
@@ -36,4 +37,8 @@ public:
 
     // The info list (a JSON array), running the registration first when there is none yet.
     static kivo::Json getComponentInfo();
+
+    // Drops the components and the info list and restores the process's class list, so that the
+    // next registration runs again, for tests that share one process.
+    static void resetForTesting();
 };

@@ -117,6 +117,15 @@ size_t KivoSDK_MsgDispather::mainDealerCount() const {
     return mainDealers_.size();
 }
 
+void KivoSDK_MsgDispather::resetForTesting() {
+    std::map<std::string, std::shared_ptr<KivoSDK_MsgMainDealer>, std::less<>> dropped;
+    {
+        std::unique_lock lock(mutex_);
+        dropped.swap(mainDealers_);
+    }
+    // The handlers are destroyed here, outside the lock: a destructor may unsubscribe.
+}
+
 void KivoSDK_MsgDispather::dealMsgWithMainOrder(const OptText& mainOrder, const OptText& subOrder,
                                                 const OptText& msg, const kivo::CommiterPtr& msgCommiter) {
     std::shared_ptr<KivoSDK_MsgMainDealer> dealer;

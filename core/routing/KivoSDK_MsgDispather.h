@@ -19,6 +19,8 @@ public:
 
     std::shared_ptr<KivoSDK_MsgMainDealer> mainDealer(const std::string& mainOrder) const;
     size_t mainDealerCount() const;
+    // Forgets every handler, as in a new process, for tests that share one process.
+    void resetForTesting();
 
     void msgCommiter2EngineSuc(const kivo::Notification&) override {}
 

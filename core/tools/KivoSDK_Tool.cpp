@@ -120,14 +120,35 @@ std::string KivoSDK_Tool::urlEncodedString(const std::string& text) {
     });
 }
 
+namespace {
+
+struct FirstLaunch {
+    std::mutex mutex;
+    std::optional<bool> first;
+};
+
+FirstLaunch& firstLaunch() {
+    static auto* state = new FirstLaunch();
+    return *state;
+}
+
+}  // namespace
+
 bool KivoSDK_Tool::isFirstLaunch() {
-    static const bool first = [] {
+    auto& state = firstLaunch();
+    std::lock_guard lock(state.mutex);
+    if (!state.first) {
         auto& defaults = kivo::UserDefaults::standardUserDefaults();
-        if (defaults.boolForKey("KivoSDKLaunchedBefore")) return false;
-        defaults.setBool(true, "KivoSDKLaunchedBefore");
-        return true;
-    }();
-    return first;
+        state.first = !defaults.boolForKey("KivoSDKLaunchedBefore");
+        if (*state.first) defaults.setBool(true, "KivoSDKLaunchedBefore");
+    }
+    return *state.first;
+}
+
+void KivoSDK_Tool::resetFirstLaunchForTesting() {
+    auto& state = firstLaunch();
+    std::lock_guard lock(state.mutex);
+    state.first.reset();
 }
 
 std::optional<Json> KivoSDK_Tool::getPlistDicWithPlistName(const std::string& name) {

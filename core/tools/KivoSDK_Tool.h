@@ -51,6 +51,8 @@ public:
 
     // True only in the first run of the app ever; fixed at the first call of the process.
     static bool isFirstLaunch();
+    // The next call works the answer out again, as in a new process, for tests that share one.
+    static void resetFirstLaunchForTesting();
 
     // The dictionary in the bundle's <name>.plist, or nothing.
     static std::optional<kivo::Json> getPlistDicWithPlistName(const std::string& name);

@@ -36,6 +36,14 @@ UserDefaults& UserDefaults::standardUserDefaults() {
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {}
 
+void UserDefaults::resetForTesting() {
+    std::lock_guard lock(mutex_);
+    loaded_ = false;
+    lastWriteOk_ = true;
+    writable_ = true;
+    values_ = Json::object();
+}
+
 void UserDefaults::loadLocked() {
     if (loaded_) return;
     loaded_ = true;

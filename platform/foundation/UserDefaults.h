@@ -35,6 +35,9 @@ public:
     bool synchronize();
 
     const std::string& path() const { return path_; }
+    // Forgets what was read or set, so that the next call reads the file again, as in a new
+    // process, for tests that share one process.
+    void resetForTesting();
 
 private:
     void loadLocked();
