@@ -19,7 +19,8 @@ using kivo::OptText;
 
 namespace {
 
-// Set once the client has been started; never cleared (but between tests). Read on the routing thread, set on the main.
+// Set once the client has been started; cleared only between tests. Read on the routing thread,
+// set on the main.
 std::atomic<bool>& initialised() {
     static auto* flag = new std::atomic<bool>(false);
     return *flag;
