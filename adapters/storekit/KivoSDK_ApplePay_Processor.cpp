@@ -49,8 +49,8 @@ void KivoSDK_ApplePay_Processor::resetForTesting() {
         productRequests.swap(productRequests_);
         record_.reset();
     }
-    // The callbacks (which may hold a test's objects) are destroyed here, outside the lock.
     for (const auto& entry : productRequests) entry.first->setDelegate(nullptr);
+    // The callbacks, which may hold a test's objects, go at the end, outside the lock.
 }
 
 template <class Fn>
