@@ -64,6 +64,11 @@ bool KivoSDK_AIHelp_Processor::isInitialised() {
     return g_initialised;
 }
 
+void KivoSDK_AIHelp_Processor::resetForTesting() {
+    g_initialised = false;
+    g_callbacksRegistered = false;
+}
+
 void KivoSDK_AIHelp_Processor::initThirdSDK(const SucBlock& sucBlock, const FailBlock& failBlock) {
     if (g_initialised) {
         if (sucBlock) sucBlock(std::string("AIHelp已初始化"));

@@ -27,4 +27,7 @@ public:
     static void resetUserInfoWithSucCallBack(const SucBlock& sucBlock, const FailBlock& failBlock);
 
     static bool isInitialised();
+    // Not initialised and no callbacks registered, as in a new process, for tests that share one
+    // process (each installs a client of its own).
+    static void resetForTesting();
 };

@@ -19,6 +19,10 @@ bool KivoSDK_AppLovin_Processor::getInitStatus() {
     return initialised().load();
 }
 
+void KivoSDK_AppLovin_Processor::resetForTesting() {
+    initialised().store(false);
+}
+
 void KivoSDK_AppLovin_Processor::initThirdSDK(const SucBlock& sucBlock, const FailBlock& failBlock) {
     try {
         if (initialised().load()) {

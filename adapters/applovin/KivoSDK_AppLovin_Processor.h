@@ -15,4 +15,6 @@ public:
     // client raises.
     static void initThirdSDK(const SucBlock& sucBlock, const FailBlock& failBlock);
     static bool getInitStatus();
+    // Not started again, as in a new process, for tests that share one process.
+    static void resetForTesting();
 };

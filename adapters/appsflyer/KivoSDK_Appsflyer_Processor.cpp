@@ -49,9 +49,22 @@ KivoSDK_Appsflyer_Processor& KivoSDK_Appsflyer_Processor::ShareInstance() {
     return **instance;
 }
 
+KivoSDK_Appsflyer_Processor::~KivoSDK_Appsflyer_Processor() {
+    kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<const kivo::Object*>(this));
+}
+
 void KivoSDK_Appsflyer_Processor::initData() {
+    // A second set-up must not hand every URL to the client twice.
+    if (subscribed_.exchange(true)) return;
     KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(this);
     KivoSDK_AppLifeCycle_Listener::registerAppDelegateListener(this);
+}
+
+void KivoSDK_Appsflyer_Processor::resetForTesting() {
+    auto& processor = ShareInstance();
+    kivo::NotificationCenter::defaultCenter().removeObserver(static_cast<const kivo::Object*>(&processor));
+    processor.subscribed_ = false;
+    g_started.store(false);
 }
 
 bool KivoSDK_Appsflyer_Processor::isStarted() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "core/components/KivoSDK_Component_ProcessorBase.h"
@@ -23,8 +24,11 @@ public:
     static constexpr double kTrackingWaitSeconds = 60.0;
 
     static KivoSDK_Appsflyer_Processor& ShareInstance();
-    // Subscribes the instance to opened URLs and universal links.
+    ~KivoSDK_Appsflyer_Processor() override;
+    // Subscribes the instance to opened URLs and universal links, once.
     void initData();
+    // Unsubscribed and not started, as in a new process, for tests that share one process.
+    static void resetForTesting();
 
     // Has the client wait for the tracking answer, then asks the player for it.
     static void ATTSupport();
@@ -48,4 +52,7 @@ public:
     void onAppOpenAttribution(const kivo::Json& attributionData) override;
     void onAppOpenAttributionFailure(const kivo::AppsFlyerError& error) override;
     void didResolveDeepLink(const kivo::AppsFlyerDeepLinkResult& result) override;
+
+private:
+    std::atomic<bool> subscribed_{false};
 };

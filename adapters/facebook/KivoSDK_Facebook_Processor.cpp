@@ -19,7 +19,8 @@ using kivo::OptText;
 
 namespace {
 
-// Set once the client has been started; never cleared. Read on the routing thread, set on the main.
+// Set once the client has been started; cleared only between tests. Read on the routing thread,
+// set on the main.
 std::atomic<bool>& initialised() {
     static auto* flag = new std::atomic<bool>(false);
     return *flag;
@@ -49,6 +50,11 @@ bool KivoSDK_Facebook_Processor::isInstallFacebookMessage() {
 
 bool KivoSDK_Facebook_Processor::isInitialised() {
     return initialised().load();
+}
+
+void KivoSDK_Facebook_Processor::resetForTesting() {
+    initialised().store(false);
+    nonceCounter().store(9000);
 }
 
 void KivoSDK_Facebook_Processor::initFacebookSDK(const kivo::Notification& launch, const SucBlock& sucBlock,

@@ -36,6 +36,9 @@ public:
     // Hands a URL whose text begins with "fb" ({"url", "options"} of the notification) to the client.
     static void processOpenURL(const kivo::Notification& notification);
     static bool isInitialised();
+    // Not started and the login nonces from 9000 again, as in a new process, for tests that
+    // share one process.
+    static void resetForTesting();
 
     static void eventReport_purchaseEvent(const std::optional<kivo::Json>& event, const SucBlock& sucBlock,
                                           const FailBlock& failBlock);

@@ -29,6 +29,14 @@ KivoSDK_Facebook_Share_Processor& KivoSDK_Facebook_Share_Processor::ShareInstanc
     return **instance;
 }
 
+void KivoSDK_Facebook_Share_Processor::resetForTesting() {
+    std::map<const kivo::FBSDKShareDialog*, Pending> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(pending_);
+    }
+}
+
 std::optional<kivo::UIImage> KivoSDK_Facebook_Share_Processor::shareImage(const OptText& imgPath) {
     if (!imgPath) return std::nullopt;
     if (auto image = imageFromFile(imgPath)) return image;

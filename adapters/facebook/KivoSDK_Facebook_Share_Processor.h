@@ -41,6 +41,9 @@ public:
                                  const kivo::FBSDKError& error) override;
     void sharerDidCancel(const std::shared_ptr<kivo::FBSDKShareDialog>& sharer) override;
 
+    // No dialog waits any more, as in a new process, for tests that share one process.
+    void resetForTesting();
+
     static constexpr const char* kBadParamsText = "facebook分享失败，参数有误";
     static constexpr const char* kCancelledText = "用户取消分享";
 

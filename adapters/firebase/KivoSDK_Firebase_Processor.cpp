@@ -30,6 +30,11 @@ bool KivoSDK_Firebase_Processor::isConfigured() {
     return configured().load();
 }
 
+void KivoSDK_Firebase_Processor::resetForTesting() {
+    std::lock_guard lock(startMutex());
+    configured().store(false);
+}
+
 void KivoSDK_Firebase_Processor::initThirdSDK(const SucBlock& sucBlock, const FailBlock& failBlock) {
     enum class Outcome { Already, Missing, Configured } outcome;
     {

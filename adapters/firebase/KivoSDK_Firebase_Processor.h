@@ -20,4 +20,6 @@ public:
     static void eventReport_customEvent(const kivo::OptText& eventName, const std::optional<kivo::Json>& info,
                                         const SucBlock& sucBlock, const FailBlock& failBlock);
     static bool isConfigured();
+    // Not configured again, as in a new process, for tests that share one process.
+    static void resetForTesting();
 };

@@ -72,6 +72,16 @@ bool KivoSDK_KivoAcc_Processor::isInitialised() {
     return g_initialised.load();
 }
 
+void KivoSDK_KivoAcc_Processor::resetForTesting() {
+    std::optional<Pending> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(pending_);
+        lastRequest_ = 0;
+    }
+    g_initialised.store(false);
+}
+
 void KivoSDK_KivoAcc_Processor::initThirdSDK(const SucBlock&, const FailBlock& failBlock) {
     if (!configText("App_Id").empty() && !configText("App_Secret").empty() &&
         !configText(getKivoAccUrlType().c_str()).empty()) {

@@ -42,6 +42,8 @@ public:
     // The browser view that request opened was closed with text: 40703 when it still waits.
     void browserClosed(uint64_t request, const kivo::OptText& text);
     bool isWaiting() const;
+    // Not started and nothing waiting, as in a new process, for tests that share one process.
+    void resetForTesting();
 
 private:
     struct Pending {

@@ -38,7 +38,9 @@ bool KivoSDK_Line_Cp::b_adapterDependenceLibVersion() {
 }
 
 bool KivoSDK_Line_Cp::b_InitData() {
-    kivo::NotificationCenter::defaultCenter().addObserver(this, KivoNotification_LifeCyleOnOpenUrl,
+    // Under the object the base's destructor unsubscribes.
+    kivo::NotificationCenter::defaultCenter().addObserver(static_cast<const kivo::Object*>(this),
+                                                          KivoNotification_LifeCyleOnOpenUrl,
                                                           processOpenURLWithNotification);
     return KivoSDK_ModuleTool::registerModuleDealers({"KivoSDK_Line_Msg_line_userInfo"});
 }

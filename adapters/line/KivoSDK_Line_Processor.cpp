@@ -18,6 +18,10 @@ bool KivoSDK_Line_Processor::isInitialised() {
     return g_initialised;
 }
 
+void KivoSDK_Line_Processor::resetForTesting() {
+    g_initialised = false;
+}
+
 void KivoSDK_Line_Processor::initLineClient(const std::string& channelId) {
     if (g_initialised.exchange(true)) return;
     kivo::LineLoginManager::shared().setupWithChannelID(channelId, std::nullopt);

@@ -26,4 +26,6 @@ public:
     static void getLineUserInfo(const SucBlock& sucBlock, const FailBlock& failBlock);
 
     static bool isInitialised();
+    // Not set up again, as in a new process, for tests that share one process.
+    static void resetForTesting();
 };

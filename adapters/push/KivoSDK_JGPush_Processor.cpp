@@ -59,6 +59,11 @@ void KivoSDK_JGPush_Processor::initJGPushSDKWithOption(const Json& launchOptions
     observeClient();
 }
 
+void KivoSDK_JGPush_Processor::resetForTesting() {
+    kivo::NotificationCenter::defaultCenter().removeObserver(this);
+    observing_ = false;
+}
+
 void KivoSDK_JGPush_Processor::observeClient() {
     // A second start-up must not deliver every message twice.
     if (observing_.exchange(true)) return;

@@ -38,6 +38,9 @@ public:
     void setUserLan(const std::string& language, const SucBlock& sucBlock, const FailBlock& failBlock);
     void getRegId(const SucBlock& sucBlock, const FailBlock& failBlock);
 
+    // Not watching the client, as in a new process, for tests that share one process.
+    void resetForTesting();
+
 private:
     KivoSDK_JGPush_Processor() = default;
     void observeClient();

@@ -42,6 +42,11 @@ KivoSDK_Notification& KivoSDK_Notification::shareInstance() {
     return *NotificationHolder::instance();
 }
 
+void KivoSDK_Notification::resetForTesting() {
+    initialised_ = false;
+    started_ = false;
+}
+
 void KivoSDK_Notification::initLocalNotificationWithOption(const Json& launchOptions) {
     if (started_.exchange(true)) return;
     auto& center = UNUserNotificationCenter::currentNotificationCenter();

@@ -31,6 +31,9 @@ public:
     // one 3.0 s later on the main queue.
     void initLocalNotificationWithOption(const kivo::Json& launchOptions);
     bool isInitialised() const { return initialised_.load(); }
+    // Not started, as in a new process, for tests that share one process (each installs a
+    // notification centre of its own).
+    void resetForTesting();
 
     // Only the authorised status counts; answered on the platform's thread.
     static void isNotiPermissions(const PermissionBlock& block);

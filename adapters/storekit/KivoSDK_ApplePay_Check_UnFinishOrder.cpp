@@ -105,6 +105,12 @@ void KivoSDK_ApplePay_Check_UnFinishOrder::verityFailCallbackWithErrCode(int cod
     startVerity();
 }
 
+void KivoSDK_ApplePay_Check_UnFinishOrder::resetForTesting() {
+    std::lock_guard lock(mutex_);
+    unFinishOrders_.reset();
+    curVerityOrder_ = nullptr;
+}
+
 std::optional<std::vector<KivoSDK_AppleOrder_Model::Ptr>>
 KivoSDK_ApplePay_Check_UnFinishOrder::o_unFinishOrders() const {
     std::lock_guard lock(mutex_);

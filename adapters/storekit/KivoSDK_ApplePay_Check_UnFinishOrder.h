@@ -26,6 +26,9 @@ public:
 
     std::optional<std::vector<KivoSDK_AppleOrder_Model::Ptr>> o_unFinishOrders() const;
     KivoSDK_AppleOrder_Model::Ptr o_curVerityOrder() const;
+    // No list loaded and no order under verification, as in a new process, for tests that share
+    // one process.
+    void resetForTesting();
 
     static constexpr double kStartDelay = 8.0;
     static constexpr int64_t kMaxAgeSeconds = 604800;

@@ -33,6 +33,26 @@ KivoSDK_ApplePay_Processor& KivoSDK_ApplePay_Processor::shareInstance() {
     return *instance;
 }
 
+void KivoSDK_ApplePay_Processor::resetForTesting() {
+    SKPaymentQueue::defaultQueue().removeTransactionObserver(this);
+    ProcessBlock processBlock;
+    TransactionsBlock transactionsBlock;
+    FailBlock failBlock;
+    std::map<std::string, Purchase> purchases;
+    std::map<std::shared_ptr<kivo::SKProductsRequest>, std::string> productRequests;
+    {
+        std::lock_guard lock(mutex_);
+        processBlock.swap(processBlock_);
+        transactionsBlock.swap(transactionsBlock_);
+        failBlock.swap(failBlock_);
+        purchases.swap(purchases_);
+        productRequests.swap(productRequests_);
+        record_.reset();
+    }
+    for (const auto& entry : productRequests) entry.first->setDelegate(nullptr);
+    // The callbacks, which may hold a test's objects, go at the end, outside the lock.
+}
+
 template <class Fn>
 auto KivoSDK_ApplePay_Processor::withRecord(Fn&& fn) {
     std::lock_guard lock(mutex_);

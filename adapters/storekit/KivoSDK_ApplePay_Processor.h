@@ -34,6 +34,10 @@ public:
 
     static KivoSDK_ApplePay_Processor& shareInstance();
 
+    // Off the store's queue, no callbacks, record, purchase or product request kept, as in a new
+    // process, for tests that share one process.
+    void resetForTesting();
+
     void applePayAddTransactionObserver(bool add);
     void applePayWithOrderid(const kivo::OptText& orderId, const kivo::OptText& productId, int32_t type,
                              TransactionsBlock purchaseSuc, FailBlock purchaseFail);

@@ -48,6 +48,15 @@ void KivoSDK_AppleProduct_Processor::setO_product_dic(Json dic) {
     productDic_ = std::move(dic);
 }
 
+void KivoSDK_AppleProduct_Processor::resetForTesting() {
+    kivo::CommiterPtr dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped = std::exchange(commiter_, nullptr);
+        productDic_ = Json::object();
+    }
+}
+
 kivo::CommiterPtr KivoSDK_AppleProduct_Processor::takeCommiter() {
     std::lock_guard lock(mutex_);
     return std::exchange(commiter_, nullptr);

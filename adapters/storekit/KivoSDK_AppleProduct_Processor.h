@@ -34,6 +34,9 @@ public:
     void setO_commiter(kivo::CommiterPtr commiter);
     kivo::Json o_product_dic() const;
     void setO_product_dic(kivo::Json dic);
+    // No request waits and no product list is kept, as in a new process, for tests that share one
+    // process.
+    void resetForTesting();
 
     static constexpr int kFailCode = 50105;
 

@@ -48,6 +48,11 @@ bool KivoSDK_VK_Processor::isInitialised() {
     return g_initialised;
 }
 
+void KivoSDK_VK_Processor::resetForTesting() {
+    takeLogin();
+    g_initialised = false;
+}
+
 const std::vector<std::string>& KivoSDK_VK_Processor::loginScopes() {
     // Without the scope that would let the token travel over plain HTTP.
     static const std::vector<std::string> scopes = {

@@ -43,6 +43,8 @@ public:
     static void processOpenURL(const kivo::Notification& notification);
 
     static bool isInitialised();
+    // Not started and no login pending, as in a new process, for tests that share one process.
+    void resetForTesting();
     // The scopes asked at login, in order.
     static const std::vector<std::string>& loginScopes();
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/ViewHierarchy.h"
 
 namespace kivo {
@@ -35,9 +36,9 @@ inline constexpr int SFSafariViewControllerDismissButtonStyleClose = 1;
 inline constexpr int UIModalPresentationFullScreen = 0;
 inline constexpr int UIModalPresentationPageSheet = 1;
 inline constexpr int UIModalTransitionStyleCrossDissolve = 2;
-inline constexpr int UIInterfaceOrientationMaskPortrait = 2;
-inline constexpr int UIInterfaceOrientationMaskLandscape = 24;
-inline constexpr int UIInterfaceOrientationMaskAll = 30;
+// The portrait and all-orientation masks are the application's.
+inline constexpr unsigned UIInterfaceOrientationMaskLandscape =
+    UIInterfaceOrientationMaskLandscapeLeft | UIInterfaceOrientationMaskLandscapeRight;
 
 // A browser view on one address, which the app cannot script. The simulated one shows nothing;
 // its driver taps the view's own close button. Main thread.

@@ -208,6 +208,12 @@ void ApplicationNotifications::registerForRemoteNotifications() {
     ++registrations_;
 }
 
+void ApplicationNotifications::resetForTesting() {
+    std::lock_guard lock(mutex_);
+    badge_ = 0;
+    registrations_ = 0;
+}
+
 int ApplicationNotifications::registrationCount() const {
     std::lock_guard lock(mutex_);
     return registrations_;

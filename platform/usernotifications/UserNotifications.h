@@ -182,6 +182,8 @@ public:
     void setApplicationIconBadgeNumber(int64_t number);
     void registerForRemoteNotifications();
     int registrationCount() const;
+    // No badge and no registration, as in a new process, for tests that share one process.
+    void resetForTesting();
 
 private:
     ApplicationNotifications() = default;

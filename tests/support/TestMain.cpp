@@ -22,10 +22,15 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/InstalledService.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/gamekit/GameKit.h"
 #include "platform/net/HttpClient.h"
 #include "platform/network/Reachability.h"
+#include "platform/network/TelephonyNetworkInfo.h"
+#include "platform/uikit/DeviceInfo.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/unity/UnityFramework.h"
+#include "platform/usernotifications/UserNotifications.h"
+#include "platform/webkit/WebKit.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kivo::test {
@@ -48,7 +53,9 @@ void emptyFolder(const std::string& path) {
 
 // The core's and the platform's process-wide state that every executable shares: the SDK not
 // initialised, no component, handler or lifecycle observer left, no user, the log switch off,
-// the stand-ins a test installed replaced by their defaults.
+// the stand-ins a test installed replaced by their defaults, no device or network profile
+// forced, web views completing their loads, the player class present, no badge or push
+// registration, and the app's bundle and home the test's own again.
 void resetCore() {
     KivoSDK::ShareInstance().resetForTesting();
     KivoSDK_ComponentMgr::resetForTesting();
@@ -65,6 +72,13 @@ void resetCore() {
     UIApplication::sharedApplication().resetForTesting();
     ReachabilityDriver::resetForTesting();
     resetInstalledServicesForTesting();
+    CTTelephonyNetworkInfo::setProfileForTesting(std::nullopt);
+    DeviceInfo::setProfile(std::nullopt);
+    DeviceInfo::reloadProfile();
+    WKWebView::setHoldsLoads(false);
+    GKLocalPlayer::setClassPresentForTesting(true);
+    ApplicationNotifications::shared().resetForTesting();
+    AppEnvironment::configure(bundleDir(), homeDir());
 }
 
 // Transfers a test left under way (a probe the test did not wait for, a request to a sandbox that

@@ -7,6 +7,7 @@
 #include "core/KivoSDK.h"
 #include "core/bridge/KivoSDK_Unity_CommonLib_Handle.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -4,6 +4,7 @@
 
 #include "adapters/applovin/KivoSDK_AppLovin_Msg_MAXAd_Static.h"
 #include "platform/uikit/DeviceInfo.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/applovin/AppLovinTestSupport.h"
 
 using kivo::Json;

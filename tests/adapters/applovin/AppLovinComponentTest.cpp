@@ -4,6 +4,7 @@
 #include "core/KivoSDK.h"
 #include "core/bridge/KivoSDK_Unity_CommonLib_Handle.h"
 #include "core/listeners/KivoSDK_Common_Listener.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/applovin/AppLovinTestSupport.h"
 
 using kivo::Json;

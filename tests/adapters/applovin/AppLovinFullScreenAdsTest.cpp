@@ -4,6 +4,7 @@
 
 #include "adapters/applovin/KivoSDK_AppLovin_Msg_maxAd_interstitial.h"
 #include "adapters/applovin/KivoSDK_AppLovin_Msg_maxAd_rewarded.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/applovin/AppLovinTestSupport.h"
 
 using kivo::Json;

@@ -16,6 +16,7 @@
 #include "platform/appsflyer/AppsFlyerLib.h"
 #include "platform/apptracking/AppTracking.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,3 +1,4 @@
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/facebook/FacebookTestSupport.h"
 
 using kivo::Json;

@@ -4,6 +4,7 @@
 #include "core/listeners/KivoSDK_AppLifeCycle_Handle.h"
 #include "platform/apptracking/AppTracking.h"
 #include "platform/network/TelephonyNetworkInfo.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/facebook/FacebookTestSupport.h"
 
 using kivo::FBSDKAccessToken;

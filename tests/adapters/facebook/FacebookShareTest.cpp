@@ -1,5 +1,6 @@
 #include "adapters/facebook/KivoSDK_Facebook_Share_Processor.h"
 #include "core/tools/KivoSDK_ViewTool.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/facebook/FacebookTestSupport.h"
 
 using kivo::FBSDKShareDialogMode;

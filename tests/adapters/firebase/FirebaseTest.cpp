@@ -15,6 +15,7 @@
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "platform/firebase/Firebase.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -9,6 +9,7 @@
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/network/TelephonyNetworkInfo.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 

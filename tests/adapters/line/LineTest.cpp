@@ -14,6 +14,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/line/LineLogin.h"
 #include "platform/uikit/LifecycleDriver.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/support/ForwardingDelegate.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"

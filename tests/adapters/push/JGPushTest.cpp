@@ -15,6 +15,7 @@
 #include "platform/mtpush/MTPushClient.h"
 #include "platform/uikit/LifecycleDriver.h"
 #include "platform/usernotifications/UserNotifications.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/support/ForwardingDelegate.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"

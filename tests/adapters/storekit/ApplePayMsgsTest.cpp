@@ -12,6 +12,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/storekit/StoreKitTestSupport.h"
 
 using kivo::Json;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "adapters/storekit/KivoSDK_ApplePay_Processor.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/storekit/StoreKitTestSupport.h"
 
 using kivo::OptText;

@@ -5,6 +5,7 @@
 #include "adapters/storekit/KivoSDK_AppleOrder_Model.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/security/KeyedArchive.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/storekit/StoreKitTestSupport.h"
 
 using kivo::Json;

@@ -12,6 +12,7 @@
 #include "platform/dispatch/WorkQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/storekit/StoreKitTestSupport.h"
 #include "tests/server/SandboxClient.h"
 #include "tests/support/Polling.h"

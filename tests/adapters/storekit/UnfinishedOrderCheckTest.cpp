@@ -7,6 +7,7 @@
 #include "core/KivoSDK.h"
 #include "core/bridge/KivoSDK_Unity_CommonLib_Handle.h"
 #include "core/tools/KivoSDK_Tool.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/storekit/StoreKitTestSupport.h"
 
 using kivo::CommiterPtr;

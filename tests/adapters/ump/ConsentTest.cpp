@@ -11,6 +11,7 @@
 #include "core/listeners/KivoSDK_Common_Listener.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ump/UserMessagingPlatform.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -19,6 +19,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/LifecycleDriver.h"
 #include "platform/vk/VKClient.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/support/ForwardingDelegate.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"

@@ -5,6 +5,7 @@
 #include "core/components/KivoSDK_ComponentMgr.h"
 #include "core/routing/KivoSDK_MsgDispather.h"
 #include "platform/uikit/Screen.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/webview/WebViewTestSupport.h"
 
 namespace {

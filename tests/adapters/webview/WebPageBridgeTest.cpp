@@ -4,6 +4,7 @@
 
 #include "adapters/webview/KivoSDK_WebView_JSAndOC.h"
 #include "core/KivoSDK.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/webview/WebViewTestSupport.h"
 
 using kivo::Json;

@@ -10,6 +10,7 @@
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/safariservices/SafariServices.h"
 #include "platform/uikit/UrlOpener.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/webview/WebViewTestSupport.h"
 
 using kivo::Json;

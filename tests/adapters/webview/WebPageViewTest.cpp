@@ -3,6 +3,7 @@
 #include "core/tools/KivoSDK_MBProgressHUD.h"
 #include "platform/safariservices/SafariServices.h"
 #include "platform/uikit/UrlOpener.h"
+#include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/webview/WebViewTestSupport.h"
 
 using kivo::Json;

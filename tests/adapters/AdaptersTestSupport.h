@@ -1,0 +1,44 @@
+#pragma once
+
+#include "adapters/aihelp/KivoSDK_AIHelp_Processor.h"
+#include "adapters/applovin/KivoSDK_AppLovin_Processor.h"
+#include "adapters/appsflyer/KivoSDK_Appsflyer_Processor.h"
+#include "adapters/facebook/KivoSDK_Facebook_Processor.h"
+#include "adapters/facebook/KivoSDK_Facebook_Share_Processor.h"
+#include "adapters/firebase/KivoSDK_Firebase_Processor.h"
+#include "adapters/kivoacc/KivoSDK_KivoAcc_Processor.h"
+#include "adapters/line/KivoSDK_Line_Processor.h"
+#include "adapters/push/KivoSDK_JGPush_Processor.h"
+#include "adapters/push/KivoSDK_Notification.h"
+#include "adapters/storekit/KivoSDK_ApplePay_Check_UnFinishOrder.h"
+#include "adapters/storekit/KivoSDK_ApplePay_Processor.h"
+#include "adapters/storekit/KivoSDK_AppleProduct_Processor.h"
+#include "adapters/vk/KivoSDK_VK_Processor.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace kivo::test {
+
+// After each test, before the core's and the platform's own resets: every partner processor is not
+// started and keeps no callback, pending request or subscription (while the stand-ins it
+// unsubscribes from are still installed), as in a new process.
+inline const bool kAdaptersResetsRegistered = [] {
+    afterEachTest([] {
+        KivoSDK_AIHelp_Processor::resetForTesting();
+        KivoSDK_AppLovin_Processor::resetForTesting();
+        KivoSDK_Appsflyer_Processor::resetForTesting();
+        KivoSDK_Facebook_Processor::resetForTesting();
+        KivoSDK_Facebook_Share_Processor::ShareInstance().resetForTesting();
+        KivoSDK_Firebase_Processor::resetForTesting();
+        KivoSDK_KivoAcc_Processor::shareInstance().resetForTesting();
+        KivoSDK_Line_Processor::resetForTesting();
+        KivoSDK_JGPush_Processor::ShareInstance().resetForTesting();
+        KivoSDK_Notification::shareInstance().resetForTesting();
+        KivoSDK_ApplePay_Processor::shareInstance().resetForTesting();
+        KivoSDK_AppleProduct_Processor::shareInstance().resetForTesting();
+        KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().resetForTesting();
+        KivoSDK_VK_Processor::ShareInstance().resetForTesting();
+    });
+    return true;
+}();
+
+}  // namespace kivo::test
