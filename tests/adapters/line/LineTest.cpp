@@ -106,7 +106,7 @@ TEST_F(Line, SetsUpWithTheChannelAndLogsInWithTheProfilePermission) {
     expectOne(
         *c, true, 0,
         R"({  "access_token" : "line.sample.access-token.0001",  "user_id" : "U0000000000000000000000000000001"})");
-    EXPECT_EQ(manager->journal().names(), (std::vector<std::string>{"setup", "login"}));
+    ASSERT_EQ(manager->journal().names(), (std::vector<std::string>{"setup", "login"}));
     EXPECT_EQ(manager->journal().calls()[1].detail.rfind("profile ", 0), 0u);
 }
 

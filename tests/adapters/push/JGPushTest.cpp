@@ -272,7 +272,9 @@ TEST_F(JGPush, TagsGoThroughTheFilterWithSequenceThree) {
     auto added = only(send("addTags", Json{{"tags", {"vip", "cn", "", tooLong, 7}}}.dump()));
     EXPECT_TRUE(added.success);
     EXPECT_EQ(added.text, "设置用户标签成功");
-    EXPECT_EQ(client->journal().lines().back(), "addTags cn,vip seq=3");
+    const auto lines = client->journal().lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "addTags cn,vip seq=3");
     EXPECT_EQ(parsed(only(send("getTags")).text), (Json{{"tags", {"cn", "vip"}}}));
 
     auto deleted = only(send("deleteTags", Json{{"tags", {"cn"}}}.dump()));

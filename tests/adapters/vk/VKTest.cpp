@@ -122,7 +122,7 @@ TEST_F(VK, StartsOnceAndLogsInWithTheScopesThatKeepHttps) {
     std::vector<std::string> texts;
     KivoSDK_VK_Processor::initThirdSDK([&](const OptText& t) { texts.push_back(t.value_or("")); }, nullptr);
     EXPECT_EQ(texts, std::vector<std::string>{"已初始化"});
-    EXPECT_EQ(journalCount("initialize"), 1u);
+    ASSERT_EQ(journalCount("initialize"), 1u);
     EXPECT_EQ(client->journal().calls()[0].detail, "appId=51900001");
     EXPECT_TRUE(sdkErrors().empty());
 
