@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
@@ -18,6 +19,7 @@ namespace {
 struct Standard {
     std::mutex mutex;
     std::atomic<UserDefaults*> current{nullptr};
+    std::vector<UserDefaults*> retired;  // still referenced, perhaps, by whoever took them
 };
 
 Standard& standard() {
@@ -42,7 +44,8 @@ void UserDefaults::resetStandardForTesting() {
     Standard& s = standard();
     std::lock_guard lock(s.mutex);
     // Kept, never deleted: references to it may still be held.
-    s.current.store(nullptr, std::memory_order_release);
+    if (UserDefaults* current = s.current.exchange(nullptr, std::memory_order_acq_rel))
+        s.retired.push_back(current);
 }
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {}
