@@ -14,6 +14,8 @@
 #include "adapters/storekit/KivoSDK_ApplePay_Processor.h"
 #include "adapters/storekit/KivoSDK_AppleProduct_Processor.h"
 #include "adapters/vk/KivoSDK_VK_Processor.h"
+#include "core/config/KivoSDK_Cofing.h"
+#include "platform/foundation/PropertyList.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kivo::test {
@@ -40,5 +42,16 @@ inline const bool kAdaptersResetsRegistered = [] {
     });
     return true;
 }();
+
+// The bundle's KivoSDKConfig.plist with the test identities, placeholder backend addresses and,
+// unless it is null, entry under key; read again at once.
+inline void writeSdkConfig(const std::string& key, const Json& entry) {
+    Json config = {{"KivoSDK_AppInfo", testAppInfo()},
+                   {"KivoSDK_HttpUrl",
+                    {{"main", {{"loginUrl", "http://l"}, {"payUrl", "http://p"}, {"toolUrl", "http://t"}}}}}};
+    if (!entry.is_null()) config[key] = entry;
+    writeBundleFile("KivoSDKConfig.plist", *writeXmlPropertyList(config));
+    KivoSDK_Cofing::reloadForTesting();
+}
 
 }  // namespace kivo::test

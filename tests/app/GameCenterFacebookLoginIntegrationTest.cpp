@@ -32,33 +32,13 @@ protected:
     // The engine's answers by call identifier, and the SDK errors, of one palisk run.
     void run(const std::string& session) {
         result = kivo::test::runPalisk(session);
-        for (const auto& text : result.stdoutLines) {
-            Json line = Json::parse(text, nullptr, false);
-            if (!line.is_object()) continue;
-            Json message = Json::parse(line.value("message", ""), nullptr, false);
-            if (line.value("method", "") == "ReceivePlatformReceipt") {
-                const std::string id = message.value("callbackId", "");
-                EXPECT_FALSE(answers.count(id)) << "answered twice: " << message;
-                answers[id] = message;
-            } else if (line.value("method", "") == "onKivoPhoneError") {
-                errors.push_back(message);
-            }
-        }
+        const auto lines = kivo::test::engineLines(result);
+        answers = kivo::test::answersById(lines);
+        errors = kivo::test::sdkErrorsIn(lines);
     }
 
-    std::vector<std::string> accountPaths() const {
-        std::vector<std::string> paths;
-        for (const Json& r : sandbox->requests()) {
-            const std::string path = r.value("path", "");
-            if (path.rfind("/api/user", 0) == 0) paths.push_back(path);
-        }
-        return paths;
-    }
-
-    Json fieldsOf(const std::string& path) const {
-        Json requests = sandbox->requests(path);
-        return requests.empty() ? Json() : requests[0]["fields"];
-    }
+    std::vector<std::string> accountPaths() const { return kivo::test::userPaths(*sandbox); }
+    Json fieldsOf(const std::string& path) const { return kivo::test::requestFields(*sandbox, path); }
 
     std::unique_ptr<SandboxBackend> sandbox;
     kivo::test::ChildResult result;

@@ -37,29 +37,12 @@ protected:
 
     // The answers to the engine, by call identifier.
     static std::map<std::string, Json> answers(const std::vector<EngineLine>& lines) {
-        std::map<std::string, Json> out;
-        for (const auto& line : lines) {
-            if (line.method != "ReceivePlatformReceipt") continue;
-            EXPECT_FALSE(out.count(line.message.value("callbackId", "")))
-                << "answered twice: " << line.message;
-            out[line.message.value("callbackId", "")] = line.message;
-        }
-        return out;
+        return kivo::test::answersById(lines);
     }
 
-    // The backend's account and user paths requested, in order.
-    std::vector<std::string> userPaths() const {
-        std::vector<std::string> paths;
-        for (const Json& r : sandbox->requests()) {
-            const std::string path = r.value("path", "");
-            if (path.rfind("/api/user", 0) == 0) paths.push_back(path);
-        }
-        return paths;
-    }
-
+    std::vector<std::string> userPaths() const { return kivo::test::userPaths(*sandbox); }
     Json fieldsOf(const std::string& path, size_t index = 0) const {
-        Json requests = sandbox->requests(path);
-        return index < requests.size() ? requests[index]["fields"] : Json();
+        return kivo::test::requestFields(*sandbox, path, index);
     }
 
     static std::optional<Json> storedDefault(const std::string& key) {

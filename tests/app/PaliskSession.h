@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -85,12 +86,8 @@ inline ChildResult runPalisk(const std::string& session, const std::vector<std::
     return result;
 }
 
-// The engine lines palisk printed for session (its standard input).
-inline std::vector<EngineLine> runSession(const std::string& session, int* exitCode = nullptr,
-                                          double limitSeconds = 60,
-                                          const std::vector<std::string>& extraArgs = {}) {
-    auto result = runPalisk(session, extraArgs, limitSeconds);
-    if (exitCode) *exitCode = result.exitCode;
+// The engine lines of a palisk run's standard output.
+inline std::vector<EngineLine> engineLines(const ChildResult& result) {
     std::vector<EngineLine> lines;
     for (const auto& text : result.stdoutLines) {
         Json line = Json::parse(text, nullptr, false);
@@ -100,6 +97,51 @@ inline std::vector<EngineLine> runSession(const std::string& session, int* exitC
                          Json::parse(line.value("message", ""), nullptr, false)});
     }
     return lines;
+}
+
+// The engine lines palisk printed for session (its standard input).
+inline std::vector<EngineLine> runSession(const std::string& session, int* exitCode = nullptr,
+                                          double limitSeconds = 60,
+                                          const std::vector<std::string>& extraArgs = {}) {
+    auto result = runPalisk(session, extraArgs, limitSeconds);
+    if (exitCode) *exitCode = result.exitCode;
+    return engineLines(result);
+}
+
+// The answers to the engine, by call identifier; no call may be answered twice.
+inline std::map<std::string, Json> answersById(const std::vector<EngineLine>& lines) {
+    std::map<std::string, Json> out;
+    for (const auto& line : lines) {
+        if (line.method != "ReceivePlatformReceipt") continue;
+        const std::string id = line.message.value("callbackId", "");
+        EXPECT_FALSE(out.count(id)) << "answered twice: " << line.message;
+        out[id] = line.message;
+    }
+    return out;
+}
+
+// The SDK error reports.
+inline std::vector<Json> sdkErrorsIn(const std::vector<EngineLine>& lines) {
+    std::vector<Json> out;
+    for (const auto& line : lines)
+        if (line.method == "onKivoPhoneError") out.push_back(line.message);
+    return out;
+}
+
+// The backend's account and user paths requested, in order.
+inline std::vector<std::string> userPaths(const SandboxBackend& sandbox) {
+    std::vector<std::string> paths;
+    for (const Json& r : sandbox.requests()) {
+        const std::string path = r.value("path", "");
+        if (path.rfind("/api/user", 0) == 0) paths.push_back(path);
+    }
+    return paths;
+}
+
+// The form fields of the index-th request to path; null when there is none.
+inline Json requestFields(const SandboxBackend& sandbox, const std::string& path, size_t index = 0) {
+    Json requests = sandbox.requests(path);
+    return index < requests.size() ? requests[index]["fields"] : Json();
 }
 
 // The lines without the network status pushes, which arrive whenever the machine has a network.

@@ -33,35 +33,14 @@ protected:
     }
 
     static std::map<std::string, Json> answers(const std::vector<EngineLine>& lines) {
-        std::map<std::string, Json> out;
-        for (const auto& line : lines) {
-            if (line.method != "ReceivePlatformReceipt") continue;
-            EXPECT_FALSE(out.count(line.message.value("callbackId", "")))
-                << "answered twice: " << line.message;
-            out[line.message.value("callbackId", "")] = line.message;
-        }
-        return out;
+        return kivo::test::answersById(lines);
     }
     static std::vector<Json> sdkErrors(const std::vector<EngineLine>& lines) {
-        std::vector<Json> out;
-        for (const auto& line : lines) {
-            if (line.method == "onKivoPhoneError") out.push_back(line.message);
-        }
-        return out;
+        return kivo::test::sdkErrorsIn(lines);
     }
 
-    std::vector<std::string> accountPaths() const {
-        std::vector<std::string> paths;
-        for (const Json& r : sandbox->requests()) {
-            const std::string path = r.value("path", "");
-            if (path.rfind("/api/user", 0) == 0) paths.push_back(path);
-        }
-        return paths;
-    }
-    Json fieldsOf(const std::string& path) const {
-        Json requests = sandbox->requests(path);
-        return requests.empty() ? Json() : requests[0]["fields"];
-    }
+    std::vector<std::string> accountPaths() const { return kivo::test::userPaths(*sandbox); }
+    Json fieldsOf(const std::string& path) const { return kivo::test::requestFields(*sandbox, path); }
 
     std::unique_ptr<SandboxBackend> sandbox;
 };

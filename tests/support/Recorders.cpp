@@ -1,6 +1,9 @@
 #include "tests/support/Recorders.h"
 
+#include <gtest/gtest.h>
+
 #include "core/KivoNotifications.h"
+#include "core/KivoSDK.h"
 #include "core/routing/KivoSDK_MsgDispather.h"
 
 namespace kivo::test {
@@ -139,6 +142,25 @@ void RecordingCommiter::commitCallbackMsg(const OptText& msg) {
         answers_.push_back({true, 0, msg});
     }
     answered_.notify_all();
+}
+
+std::vector<Json> EngineRecorder::sdkErrors() const {
+    std::vector<Json> errors;
+    for (const auto& m : messagesTo("onKivoPhoneError")) errors.push_back(m.json());
+    return errors;
+}
+
+std::shared_ptr<RecordingCommiter> sendFromEngine(const std::string& mainOrder, const std::string& subOrder,
+                                                  const OptText& msg) {
+    auto commiter = std::make_shared<RecordingCommiter>();
+    KivoSDK::ShareInstance().receiveEngineMsg(mainOrder, subOrder, msg, commiter);
+    return commiter;
+}
+
+RecordingCommiter::Answer onlyAnswer(const RecordingCommiter& c) {
+    const auto answers = c.answers();
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? RecordingCommiter::Answer{false, -1, std::nullopt} : answers[0];
 }
 
 std::vector<RecordingCommiter::Answer> RecordingCommiter::answers() const {

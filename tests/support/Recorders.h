@@ -34,6 +34,8 @@ public:
 
     std::vector<Message> messages() const;
     std::vector<Message> messagesTo(const std::string& method) const;
+    // The SDK error reports ("onKivoPhoneError"), each parsed.
+    std::vector<Json> sdkErrors() const;
     void clear();
 
     UnityAppController* appController() override { return nullptr; }
@@ -121,6 +123,13 @@ private:
     mutable std::condition_variable answered_;
     std::vector<Answer> answers_;
 };
+
+// A request as the engine sends it, answered to a new recorder.
+std::shared_ptr<RecordingCommiter> sendFromEngine(const std::string& mainOrder, const std::string& subOrder,
+                                                  const OptText& msg);
+// The first answer c holds, which should be its only one (a test failure otherwise); a failure
+// with code -1 when it holds none.
+RecordingCommiter::Answer onlyAnswer(const RecordingCommiter& c);
 
 // A handler for any pair of orders; its behaviour is a function of the request.
 class ScriptedHandler : public KivoSDK_MsgSubDealer_Protocol {

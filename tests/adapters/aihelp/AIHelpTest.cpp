@@ -36,15 +36,7 @@ protected:
     }
     void TearDown() override { kivo::UnityFrameworkSlot::set(nullptr); }
 
-    static void writeConfig(const Json& aihelp) {
-        Json config = {
-            {"KivoSDK_AppInfo", kivo::test::testAppInfo()},
-            {"KivoSDK_HttpUrl",
-             {{"main", {{"loginUrl", "http://l"}, {"payUrl", "http://p"}, {"toolUrl", "http://t"}}}}},
-            {"KivoSDK_AIHelp", aihelp}};
-        kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
-        KivoSDK_Cofing::reloadForTesting();
-    }
+    static void writeConfig(const Json& aihelp) { kivo::test::writeSdkConfig("KivoSDK_AIHelp", aihelp); }
 
     // The component's start, as kivo/initSDK runs it; the client's result is not yet delivered.
     static void start() {
@@ -53,11 +45,7 @@ protected:
     static void run() { kivo::test::clock().runUntilIdle(); }
 
     static RecordingCommiter::Answer send(const std::string& sub, const OptText& msg = std::nullopt) {
-        auto commiter = std::make_shared<RecordingCommiter>();
-        KivoSDK::ShareInstance().receiveEngineMsg(std::string("aihelp"), sub, msg, commiter);
-        EXPECT_EQ(commiter->answers().size(), 1u);
-        return commiter->answers().empty() ? RecordingCommiter::Answer{false, -1, std::nullopt}
-                                           : commiter->answers()[0];
+        return kivo::test::onlyAnswer(*kivo::test::sendFromEngine("aihelp", sub, msg));
     }
     std::vector<std::string> pushes(const std::string& main, const std::string& sub) const {
         std::vector<std::string> texts;
@@ -68,11 +56,7 @@ protected:
         }
         return texts;
     }
-    std::vector<Json> sdkErrors() const {
-        std::vector<Json> errors;
-        for (const auto& m : engine->messagesTo("onKivoPhoneError")) errors.push_back(m.json());
-        return errors;
-    }
+    std::vector<Json> sdkErrors() const { return engine->sdkErrors(); }
     bool clientInitialised() const {
         for (const auto& line : client->journal().lines())
             if (line.rfind("init ", 0) == 0) return true;

@@ -49,13 +49,7 @@ protected:
     void TearDown() override { kivo::UnityFrameworkSlot::set(nullptr); }
 
     static void writeConfig(const Json& appsflyer) {
-        Json config = {
-            {"KivoSDK_AppInfo", kivo::test::testAppInfo()},
-            {"KivoSDK_HttpUrl",
-             {{"main", {{"loginUrl", "http://l"}, {"payUrl", "http://p"}, {"toolUrl", "http://t"}}}}},
-            {"KivoSDK_Appsflyer", appsflyer}};
-        kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
-        KivoSDK_Cofing::reloadForTesting();
+        kivo::test::writeSdkConfig("KivoSDK_Appsflyer", appsflyer);
     }
     static void consentGathered() {
         KivoSDK_Common_Listener::sendCommon_Protocol_Msg(std::string("appsflyer"), std::string("init"),
@@ -67,17 +61,10 @@ protected:
     }
 
     static RecordingCommiter::Answer send(const std::string& sub, const OptText& msg) {
-        auto commiter = std::make_shared<RecordingCommiter>();
-        KivoSDK::ShareInstance().receiveEngineMsg(std::string("appsflyer"), sub, msg, commiter);
-        EXPECT_EQ(commiter->answers().size(), 1u) << sub << " " << msg.value_or("(none)");
-        return commiter->answers().empty() ? RecordingCommiter::Answer{false, -1, std::nullopt}
-                                           : commiter->answers()[0];
+        SCOPED_TRACE(sub + " " + msg.value_or("(none)"));
+        return kivo::test::onlyAnswer(*kivo::test::sendFromEngine("appsflyer", sub, msg));
     }
-    std::vector<Json> sdkErrors() const {
-        std::vector<Json> errors;
-        for (const auto& m : engine->messagesTo("onKivoPhoneError")) errors.push_back(m.json());
-        return errors;
-    }
+    std::vector<Json> sdkErrors() const { return engine->sdkErrors(); }
     // The msg texts of the kivo/deepLink pushes, parsed.
     std::vector<Json> deepLinks() const {
         std::vector<Json> out;

@@ -52,17 +52,10 @@ protected:
     }
 
     static RecordingCommiter::Answer send(const std::string& sub, const OptText& msg) {
-        auto commiter = std::make_shared<RecordingCommiter>();
-        KivoSDK::ShareInstance().receiveEngineMsg(std::string("firebase"), sub, msg, commiter);
-        EXPECT_EQ(commiter->answers().size(), 1u) << sub << " " << msg.value_or("(none)");
-        return commiter->answers().empty() ? RecordingCommiter::Answer{false, -1, std::nullopt}
-                                           : commiter->answers()[0];
+        SCOPED_TRACE(sub + " " + msg.value_or("(none)"));
+        return kivo::test::onlyAnswer(*kivo::test::sendFromEngine("firebase", sub, msg));
     }
-    std::vector<Json> sdkErrors() const {
-        std::vector<Json> errors;
-        for (const auto& m : engine->messagesTo("onKivoPhoneError")) errors.push_back(m.json());
-        return errors;
-    }
+    std::vector<Json> sdkErrors() const { return engine->sdkErrors(); }
 
     std::shared_ptr<kivo::SimulatedFirebase> client;
     std::shared_ptr<kivo::test::EngineRecorder> engine;

@@ -87,15 +87,7 @@ protected:
         kivo::UnityFrameworkSlot::set(nullptr);
     }
 
-    static void writeConfig(const Json& kivoacc) {
-        Json config = {
-            {"KivoSDK_AppInfo", kivo::test::testAppInfo()},
-            {"KivoSDK_HttpUrl",
-             {{"main", {{"loginUrl", "http://l"}, {"payUrl", "http://p"}, {"toolUrl", "http://t"}}}}},
-            {"KivoSDK_KivoAcc", kivoacc}};
-        kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
-        KivoSDK_Cofing::reloadForTesting();
-    }
+    static void writeConfig(const Json& kivoacc) { kivo::test::writeSdkConfig("KivoSDK_KivoAcc", kivoacc); }
     static void start() {
         KivoSDK_ComponentMgr::getComponentObjWithComponentTag(KivoSDK_KivoAcc_Tag)->b_initSDK();
     }
@@ -128,11 +120,7 @@ protected:
         EXPECT_EQ(b->url().rfind(prefix, 0), 0u) << b->url();
         return Json::parse(base64Decoded(b->url().substr(prefix.size())), nullptr, false);
     }
-    std::vector<Json> sdkErrors() const {
-        std::vector<Json> errors;
-        for (const auto& m : engine->messagesTo("onKivoPhoneError")) errors.push_back(m.json());
-        return errors;
-    }
+    std::vector<Json> sdkErrors() const { return engine->sdkErrors(); }
     static void expectAnswer(const RecordingCommiter& c, int code, const std::string& text) {
         ASSERT_EQ(c.answers().size(), 1u);
         EXPECT_EQ(c.answers()[0].success, code == 0);

@@ -48,15 +48,7 @@ protected:
     void TearDown() override { kivo::UnityFrameworkSlot::set(nullptr); }
 
     // line: the "KivoSDK_Line" entry; null leaves it out.
-    static void writeConfig(const Json& line) {
-        Json config = {
-            {"KivoSDK_AppInfo", kivo::test::testAppInfo()},
-            {"KivoSDK_HttpUrl",
-             {{"main", {{"loginUrl", "http://l"}, {"payUrl", "http://p"}, {"toolUrl", "http://t"}}}}}};
-        if (!line.is_null()) config["KivoSDK_Line"] = line;
-        kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
-        KivoSDK_Cofing::reloadForTesting();
-    }
+    static void writeConfig(const Json& line) { kivo::test::writeSdkConfig("KivoSDK_Line", line); }
     static bool start() {
         return KivoSDK_ComponentMgr::getComponentObjWithComponentTag(KivoSDK_Line_Tag)->b_initSDK();
     }
@@ -68,11 +60,7 @@ protected:
                                                   std::string("ignored"), commiter);
         return commiter;
     }
-    std::vector<Json> sdkErrors() const {
-        std::vector<Json> errors;
-        for (const auto& m : engine->messagesTo("onKivoPhoneError")) errors.push_back(m.json());
-        return errors;
-    }
+    std::vector<Json> sdkErrors() const { return engine->sdkErrors(); }
     static void expectOne(const RecordingCommiter& c, bool success, int code, const OptText& text) {
         ASSERT_EQ(c.answers().size(), 1u);
         EXPECT_EQ(c.answers()[0].success, success);

@@ -48,13 +48,7 @@ protected:
     void TearDown() override { kivo::UnityFrameworkSlot::set(nullptr); }
 
     static void writeConfig(const std::string& appKey) {
-        Json config = {
-            {"KivoSDK_AppInfo", kivo::test::testAppInfo()},
-            {"KivoSDK_HttpUrl",
-             {{"main", {{"loginUrl", "http://l"}, {"payUrl", "http://p"}, {"toolUrl", "http://t"}}}}},
-            {"KivoSDK_JGPush", {{"App_Key", appKey}}}};
-        kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
-        KivoSDK_Cofing::reloadForTesting();
+        kivo::test::writeSdkConfig("KivoSDK_JGPush", {{"App_Key", appKey}});
     }
 
     void launch(const Json& options = Json::object()) {
@@ -65,14 +59,12 @@ protected:
     static void run() { kivo::test::clock().runUntilIdle(); }
 
     std::shared_ptr<RecordingCommiter> send(const std::string& sub, const OptText& msg = std::nullopt) {
-        auto commiter = std::make_shared<RecordingCommiter>();
-        KivoSDK::ShareInstance().receiveEngineMsg(std::string("jgPush"), sub, msg, commiter);
+        auto commiter = kivo::test::sendFromEngine("jgPush", sub, msg);
         run();
         return commiter;
     }
     static RecordingCommiter::Answer only(const std::shared_ptr<RecordingCommiter>& c) {
-        EXPECT_EQ(c->answers().size(), 1u);
-        return c->answers().empty() ? RecordingCommiter::Answer{false, -1, std::nullopt} : c->answers()[0];
+        return kivo::test::onlyAnswer(*c);
     }
     // The texts of the unsolicited jgPush/<sub> messages.
     std::vector<std::string> pushes(const std::string& sub) const {

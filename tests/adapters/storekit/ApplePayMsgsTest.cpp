@@ -35,9 +35,7 @@ protected:
     void TearDown() override { kivo::UnityFrameworkSlot::set(nullptr); }
 
     std::shared_ptr<RecordingCommiter> send(const std::string& sub, const OptText& msg) {
-        auto commiter = std::make_shared<RecordingCommiter>();
-        KivoSDK::ShareInstance().receiveEngineMsg(std::string("apple"), sub, msg, commiter);
-        return commiter;
+        return kivo::test::sendFromEngine("apple", sub, msg);
     }
     static Json answerOf(const std::shared_ptr<RecordingCommiter>& c, size_t i = 0) {
         EXPECT_GT(c->answers().size(), i);

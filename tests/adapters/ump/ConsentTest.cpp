@@ -68,9 +68,7 @@ protected:
         return out;
     }
     std::shared_ptr<RecordingCommiter> send(const std::string& sub) {
-        auto commiter = std::make_shared<RecordingCommiter>();
-        KivoSDK::ShareInstance().receiveEngineMsg(std::string("ump"), sub, std::string("ignored"), commiter);
-        return commiter;
+        return kivo::test::sendFromEngine("ump", sub, std::string("ignored"));
     }
     static std::vector<std::string> startMessages(size_t engineMessagesBefore) {
         std::vector<std::string> want;

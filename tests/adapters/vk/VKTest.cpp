@@ -61,15 +61,7 @@ protected:
     }
 
     // vk: the "KivoSDK_VK" entry; null leaves it out.
-    static void writeConfig(const Json& vk) {
-        Json config = {
-            {"KivoSDK_AppInfo", kivo::test::testAppInfo()},
-            {"KivoSDK_HttpUrl",
-             {{"main", {{"loginUrl", "http://l"}, {"payUrl", "http://p"}, {"toolUrl", "http://t"}}}}}};
-        if (!vk.is_null()) config["KivoSDK_VK"] = vk;
-        kivo::test::writeBundleFile("KivoSDKConfig.plist", *kivo::writeXmlPropertyList(config));
-        KivoSDK_Cofing::reloadForTesting();
-    }
+    static void writeConfig(const Json& vk) { kivo::test::writeSdkConfig("KivoSDK_VK", vk); }
     static void start() {
         KivoSDK_ComponentMgr::getComponentObjWithComponentTag(KivoSDK_VK_Tag)->b_initSDK();
     }
@@ -77,9 +69,7 @@ protected:
 
     static std::shared_ptr<RecordingCommiter> send(const std::string& sub,
                                                    const OptText& msg = std::nullopt) {
-        auto commiter = std::make_shared<RecordingCommiter>();
-        KivoSDK::ShareInstance().receiveEngineMsg(std::string("vk"), sub, msg, commiter);
-        return commiter;
+        return kivo::test::sendFromEngine("vk", sub, msg);
     }
     // A login held at the authorisation, as while the player is in the VK app.
     std::shared_ptr<RecordingCommiter> heldLogin() {
@@ -89,11 +79,7 @@ protected:
         EXPECT_EQ(client->pendingAuthorizations(), 1u);
         return commiter;
     }
-    std::vector<Json> sdkErrors() const {
-        std::vector<Json> errors;
-        for (const auto& m : engine->messagesTo("onKivoPhoneError")) errors.push_back(m.json());
-        return errors;
-    }
+    std::vector<Json> sdkErrors() const { return engine->sdkErrors(); }
     size_t journalCount(const std::string& name) const {
         auto names = client->journal().names();
         return static_cast<size_t>(std::count(names.begin(), names.end(), name));
