@@ -163,6 +163,16 @@ RecordingCommiter::Answer onlyAnswer(const RecordingCommiter& c) {
     return answers.empty() ? RecordingCommiter::Answer{false, -1, std::nullopt} : answers[0];
 }
 
+void expectOnlyAnswer(const RecordingCommiter& c, bool success, int code, const OptText& text) {
+    const auto answers = c.answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].success, success) << answers[0].code << " " << answers[0].text.value_or("");
+    if (!success) {
+        EXPECT_EQ(answers[0].code, code);
+    }
+    EXPECT_EQ(answers[0].text, text);
+}
+
 std::vector<RecordingCommiter::Answer> RecordingCommiter::answers() const {
     std::lock_guard lock(mutex_);
     return answers_;

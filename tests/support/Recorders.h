@@ -131,6 +131,9 @@ std::shared_ptr<RecordingCommiter> sendFromEngine(const std::string& mainOrder, 
 // with code -1 when it holds none.
 RecordingCommiter::Answer onlyAnswer(const RecordingCommiter& c);
 
+// c holds one answer: a success, or a failure with code, with text.
+void expectOnlyAnswer(const RecordingCommiter& c, bool success, int code, const OptText& text);
+
 // A handler for any pair of orders; its behaviour is a function of the request.
 class ScriptedHandler : public KivoSDK_MsgSubDealer_Protocol {
 public:

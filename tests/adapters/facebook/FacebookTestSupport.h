@@ -75,15 +75,7 @@ protected:
 
 // The one answer of a reply object.
 inline void expectAnswer(const std::shared_ptr<RecordingCommiter>& c, int code, const std::string& text) {
-    ASSERT_EQ(c->answers().size(), 1u);
-    if (code == 0) {
-        EXPECT_TRUE(c->answers()[0].success)
-            << c->answers()[0].code << " " << c->answers()[0].text.value_or("");
-    } else {
-        EXPECT_FALSE(c->answers()[0].success);
-        EXPECT_EQ(c->answers()[0].code, code);
-    }
-    EXPECT_EQ(c->answers()[0].text, text);
+    expectOnlyAnswer(*c, code == 0, code, text);
 }
 
 }  // namespace kivo::test

@@ -122,12 +122,7 @@ protected:
     }
     std::vector<Json> sdkErrors() const { return engine->sdkErrors(); }
     static void expectAnswer(const RecordingCommiter& c, int code, const std::string& text) {
-        ASSERT_EQ(c.answers().size(), 1u);
-        EXPECT_EQ(c.answers()[0].success, code == 0);
-        if (code != 0) {
-            EXPECT_EQ(c.answers()[0].code, code);
-        }
-        EXPECT_EQ(c.answers()[0].text, text);
+        kivo::test::expectOnlyAnswer(c, code == 0, code, text);
     }
 
     std::shared_ptr<kivo::UIWindow> window;

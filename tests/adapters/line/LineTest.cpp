@@ -55,19 +55,11 @@ protected:
     static void run() { kivo::test::clock().runUntilIdle(); }
 
     static std::shared_ptr<RecordingCommiter> login() {
-        auto commiter = std::make_shared<RecordingCommiter>();
-        KivoSDK::ShareInstance().receiveEngineMsg(std::string("line"), std::string("userInfo"),
-                                                  std::string("ignored"), commiter);
-        return commiter;
+        return kivo::test::sendFromEngine("line", "userInfo", std::string("ignored"));
     }
     std::vector<Json> sdkErrors() const { return engine->sdkErrors(); }
     static void expectOne(const RecordingCommiter& c, bool success, int code, const OptText& text) {
-        ASSERT_EQ(c.answers().size(), 1u);
-        EXPECT_EQ(c.answers()[0].success, success);
-        if (!success) {
-            EXPECT_EQ(c.answers()[0].code, code);
-        }
-        EXPECT_EQ(c.answers()[0].text, text);
+        kivo::test::expectOnlyAnswer(c, success, code, text);
     }
     static LineLoginResult withProfile(std::string token, std::string user) {
         return {{std::move(token)}, LineUserProfile{std::move(user), std::nullopt}};

@@ -85,12 +85,7 @@ protected:
         return static_cast<size_t>(std::count(names.begin(), names.end(), name));
     }
     static void expectOne(const RecordingCommiter& c, bool success, int code, const OptText& text) {
-        ASSERT_EQ(c.answers().size(), 1u);
-        EXPECT_EQ(c.answers()[0].success, success);
-        if (!success) {
-            EXPECT_EQ(c.answers()[0].code, code);
-        }
-        EXPECT_EQ(c.answers()[0].text, text);
+        kivo::test::expectOnlyAnswer(c, success, code, text);
     }
 
     std::shared_ptr<SimulatedVKClient> client;
