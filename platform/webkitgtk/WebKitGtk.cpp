@@ -131,8 +131,9 @@ struct Gtk {
 Gtk* g_gtk = nullptr;  // main thread
 
 // GTK objects outlive the engine that made them until the loop is idle again: an engine may be
-// destroyed from inside one of its own signals.
+// destroyed from inside one of its own signals. The window goes off screen at once all the same.
 void destroyLater(GtkWidget* window) {
+    gtk_widget_hide(window);
     g_idle_add(
         [](gpointer data) -> gboolean {
             gtk_widget_destroy(GTK_WIDGET(data));
