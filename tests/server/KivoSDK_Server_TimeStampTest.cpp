@@ -101,17 +101,18 @@ TEST_F(ServerClock, SignTimeOutWithoutAUsableTimeLeavesTheClockAlone) {
     }
 }
 
-TEST_F(ServerClock, OneFetchAtATimeAndEveryActivationFetches) {
+// The fetch fails on the HTTP client's thread, maybe before the caller looks: only its end is
+// certain here. One fetch at a time and one per activation are counted against the sandbox.
+TEST_F(ServerClock, AFailedFetchIsSilentAndClearsTheFlag) {
     auto& c = Clock::shareInstance();
     c.getTimeStampForServer();
-    EXPECT_TRUE(c.o_loading());
     settle();
-    EXPECT_FALSE(c.o_loading());  // a failed fetch is silent and clears the flag
+    EXPECT_FALSE(c.o_loading());
     kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationDidBecomeActiveNotification);
-    EXPECT_TRUE(c.o_loading());
     settle();
     EXPECT_FALSE(c.o_loading());
     EXPECT_FALSE(c.isTicking());
+    EXPECT_EQ(now(), 1767225600);
 }
 
 }  // namespace
