@@ -186,8 +186,8 @@ TEST_F(WebPageOrigin, OnlyWebAddressesLeaveTheApp) {
 
 TEST_F(WebPageOrigin, AFilePageAdmitsFilesOfTheAppBundleOnly) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "weborigin";
-    fs::remove_all(dir);
+    // The process's own folder: test processes run side by side.
+    const fs::path dir = fs::path(kivo::test::homeDir()) / "weborigin";
     fs::create_directories(dir / "Demo.app" / "web");
     fs::create_directories(dir / "outside");
     kivo::AppEnvironment::configure((dir / "Demo.app").string(), (dir / "home").string());
