@@ -21,15 +21,8 @@ const std::string kRequest =
 const std::string kResult = R"({"deviceModel":"x86_64","systemVersion":"6.1","lang":"en"})";
 
 // An engine that keeps only the size of what it receives.
-class SinkEngine : public kivo::UnityFramework {
+class SinkEngine : public kivo::SilentUnityFramework {
 public:
-    kivo::UnityAppController* appController() override { return nullptr; }
-    void setExecuteHeader(const void*) override {}
-    void setDataBundleId(const std::string&) override {}
-    void registerFrameworkListener(kivo::UnityFrameworkListener*) override {}
-    void runEmbedded(int, char**, const std::string*) override {}
-    void showUnityWindow() override {}
-    void pause(bool) override {}
     void sendMessageToGOWithName(const std::string&, const std::string&,
                                  const std::string& message) override {
         received += message.size();

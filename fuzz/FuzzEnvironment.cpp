@@ -15,19 +15,6 @@
 namespace kivo::fuzz {
 namespace {
 
-// Keeps nothing: an input's answers only have to be produced, not read.
-class DroppingEngine : public UnityFramework {
-public:
-    UnityAppController* appController() override { return nullptr; }
-    void setExecuteHeader(const void*) override {}
-    void setDataBundleId(const std::string&) override {}
-    void registerFrameworkListener(UnityFrameworkListener*) override {}
-    void runEmbedded(int, char**, const std::string*) override {}
-    void showUnityWindow() override {}
-    void pause(bool) override {}
-    void sendMessageToGOWithName(const std::string&, const std::string&, const std::string&) override {}
-};
-
 FuzzEnvironment* makeEnvironment() {
     char tmpl[] = "/tmp/palisk-fuzz-XXXXXX";
     const char* root = mkdtemp(tmpl);
@@ -39,7 +26,8 @@ FuzzEnvironment* makeEnvironment() {
     AppEnvironment::configure(bundle, home);
     // One line per call to the console would make each run a thousand times slower.
     Console::setSink([](std::string_view) {});
-    UnityFrameworkSlot::set(std::make_shared<DroppingEngine>());
+    // Keeps nothing: an input's answers only have to be produced, not read.
+    UnityFrameworkSlot::set(std::make_shared<SilentUnityFramework>());
     return new FuzzEnvironment{ManualClock::install()};
 }
 

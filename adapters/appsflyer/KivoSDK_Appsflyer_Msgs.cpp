@@ -16,21 +16,14 @@ namespace {
 constexpr const char* kPurchaseNameText =
     "包含purchase事件不得从自定义接口进行上报，如需埋购买事件，请与SDK组技术对接";
 
-KivoSDK_Component_ProcessorBase::SucBlock succeed(const CommiterPtr& commiter) {
-    return kivo::answerBlock(commiter);
-}
-
-KivoSDK_Component_ProcessorBase::FailBlock fail(const CommiterPtr& commiter) {
-    return kivo::failureBlock(commiter);
-}
-
 }  // namespace
 
 void KivoSDK_Appsflyer_Msg_appsflyer_purchaseEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                           const CommiterPtr& commiter) {
     auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
-    KivoSDK_Appsflyer_Processor::eventReport_purchaseEvent(args, succeed(commiter), fail(commiter));
+    KivoSDK_Appsflyer_Processor::eventReport_purchaseEvent(args, kivo::answerBlock(commiter),
+                                                           kivo::failureBlock(commiter));
 }
 
 void KivoSDK_Appsflyer_Msg_appsflyer_customEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
@@ -46,10 +39,12 @@ void KivoSDK_Appsflyer_Msg_appsflyer_customEvent::p_dealMsgWithSubOrder(const Op
         return commiter->commitFail(KivoSDK_Appsflyer_Processor::kCodeCustomFailed,
                                     std::string(kPurchaseNameText));
     }
-    KivoSDK_Appsflyer_Processor::eventReport_customEvent(eventName, args, succeed(commiter), fail(commiter));
+    KivoSDK_Appsflyer_Processor::eventReport_customEvent(eventName, args, kivo::answerBlock(commiter),
+                                                         kivo::failureBlock(commiter));
 }
 
 void KivoSDK_Appsflyer_Msg_appsflyer_uid::p_dealMsgWithSubOrder(const OptText&, const OptText&,
                                                                 const CommiterPtr& commiter) {
-    KivoSDK_Appsflyer_Processor::getAppsFlyerIDWithSucBlock(succeed(commiter), fail(commiter));
+    KivoSDK_Appsflyer_Processor::getAppsFlyerIDWithSucBlock(kivo::answerBlock(commiter),
+                                                            kivo::failureBlock(commiter));
 }

@@ -37,21 +37,14 @@ OptText requiredText(const Json& args, const char* key, const char* missingText,
     return value->get<std::string>();
 }
 
-KivoSDK_Component_ProcessorBase::SucBlock succeed(const CommiterPtr& commiter) {
-    return kivo::answerBlock(commiter);
-}
-
-KivoSDK_Component_ProcessorBase::FailBlock fail(const CommiterPtr& commiter) {
-    return kivo::failureBlock(commiter);
-}
-
 }  // namespace
 
 void KivoSDK_Firebase_Msg_firebase_purchaseEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                         const CommiterPtr& commiter) {
     auto args = kivo::argumentObject(msg, commiter);
     if (!args) return;
-    KivoSDK_Firebase_Processor::eventReport_purchaseEvent(args, succeed(commiter), fail(commiter));
+    KivoSDK_Firebase_Processor::eventReport_purchaseEvent(args, kivo::answerBlock(commiter),
+                                                          kivo::failureBlock(commiter));
 }
 
 void KivoSDK_Firebase_Msg_firebase_customEvent::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
@@ -65,7 +58,8 @@ void KivoSDK_Firebase_Msg_firebase_customEvent::p_dealMsgWithSubOrder(const OptT
         return commiter->commitFail(KivoSDK_Firebase_Processor::kCodeCustomFailed,
                                     std::string(kPurchaseNameText));
     }
-    KivoSDK_Firebase_Processor::eventReport_customEvent(name, args, succeed(commiter), fail(commiter));
+    KivoSDK_Firebase_Processor::eventReport_customEvent(name, args, kivo::answerBlock(commiter),
+                                                        kivo::failureBlock(commiter));
 }
 
 void KivoSDK_Firebase_Msg_firebase_setUserId::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,

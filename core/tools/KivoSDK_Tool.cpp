@@ -15,10 +15,6 @@ using kivo::OptText;
 
 namespace {
 
-bool isBlank(const std::string& s) {
-    return kivo::isBlankText(s);
-}
-
 struct FirstLaunch {
     std::mutex mutex;
     std::optional<bool> first;
@@ -96,20 +92,20 @@ std::string KivoSDK_Tool::isEntiyWithKey(const OptText& value) {
 }
 
 bool KivoSDK_Tool::isEmpty(const std::string& value) {
-    return isBlank(value);
+    return kivo::isBlankText(value);
 }
 
 bool KivoSDK_Tool::isEmpty(const char* value) {
-    return value ? isBlank(value) : true;
+    return value ? kivo::isBlankText(value) : true;
 }
 
 bool KivoSDK_Tool::isEmpty(const OptText& value) {
-    return value ? isBlank(*value) : true;
+    return value ? kivo::isBlankText(*value) : true;
 }
 
 bool KivoSDK_Tool::isEmpty(const Json& value) {
     if (value.is_null()) return true;
-    if (value.is_string()) return isBlank(value.get_ref<const std::string&>());
+    if (value.is_string()) return kivo::isBlankText(value.get_ref<const std::string&>());
     kivo::Console::log("isEmpty error-->-[" + std::string(value.type_name()) +
                        " stringByTrimmingCharactersInSet:]: unrecognized selector");
     return true;

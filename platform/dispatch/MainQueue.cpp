@@ -159,14 +159,13 @@ void MainQueue::run() {
     }
 }
 
-size_t MainQueue::discardAll() {
+void MainQueue::discardAll() {
     std::vector<Item> dropped;
     {
         std::lock_guard lock(mutex_);
         dropped.swap(items_);
     }
-    // Destroyed outside the lock: a task's captures may queue or cancel work as they go.
-    return dropped.size();
+    // Destroyed here, outside the lock: a task's captures may queue or cancel work as they go.
 }
 
 void MainQueue::stop() {

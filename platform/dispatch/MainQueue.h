@@ -69,9 +69,9 @@ public:
     // Invalidated timers count for neither.
     std::optional<double> nextDueTime() const;
     size_t pendingCount() const;
-    // Drops every task and timer still queued, without running them; returns how many. For test
-    // runners, so that one test's leftovers never run inside the next.
-    size_t discardAll();
+    // Drops every task and timer still queued, without running them. For test runners, so that one
+    // test's leftovers never run inside the next.
+    void discardAll();
 
     static bool isMainThread();
     // The thread that counts as main: the thread that started the process unless run() says

@@ -135,12 +135,7 @@ int64_t UserDefaults::integerForKey(const std::string& key) {
 }
 
 double UserDefaults::doubleForKey(const std::string& key) {
-    auto v = objectForKey(key);
-    if (!v) return 0;
-    if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
-    if (v->is_number()) return v->get<double>();
-    if (v->is_string()) return leadingDouble(v->get_ref<const std::string&>());
-    return 0;
+    return doubleValue(objectForKey(key));
 }
 
 void UserDefaults::setObject(const Json& value, const std::string& key) {

@@ -40,6 +40,20 @@ public:
                                          const std::string& message) = 0;
 };
 
+// An engine with nothing behind it: no application controller, and every call and message goes
+// nowhere. Engines that only watch what the SDK sends start from here.
+class SilentUnityFramework : public UnityFramework {
+public:
+    UnityAppController* appController() override { return nullptr; }
+    void setExecuteHeader(const void*) override {}
+    void setDataBundleId(const std::string&) override {}
+    void registerFrameworkListener(UnityFrameworkListener*) override {}
+    void runEmbedded(int, char**, const std::string*) override {}
+    void showUnityWindow() override {}
+    void pause(bool) override {}
+    void sendMessageToGOWithName(const std::string&, const std::string&, const std::string&) override {}
+};
+
 // Where the loaded engine instance is kept for the bridge: empty until the engine is loaded.
 class UnityFrameworkSlot {
 public:

@@ -20,7 +20,7 @@
 namespace kivo::test {
 
 // A fake engine instance that records every message the SDK sends it; installed into the slot.
-class EngineRecorder : public UnityFramework {
+class EngineRecorder : public SilentUnityFramework {
 public:
     struct Message {
         std::string object;
@@ -38,12 +38,6 @@ public:
     std::vector<Json> sdkErrors() const;
     void clear();
 
-    UnityAppController* appController() override { return nullptr; }
-    void setExecuteHeader(const void*) override {}
-    void setDataBundleId(const std::string&) override {}
-    void registerFrameworkListener(UnityFrameworkListener*) override {}
-    void runEmbedded(int, char**, const std::string*) override {}
-    void showUnityWindow() override {}
     void pause(bool paused) override;
     void sendMessageToGOWithName(const std::string& object, const std::string& method,
                                  const std::string& message) override;

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "adapters/applovin/KivoSDK_AppLovin_Cp.h"
 #include "core/routing/KivoSDK_MsgDispather.h"
 #include "platform/applovin/AppLovinSdk.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/ViewHierarchy.h"
+#include "tests/support/Polling.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -62,13 +62,8 @@ protected:
     // For events delivered on the client's own thread, which the handlers move to the main queue:
     // runs the main queue until count answers have come, at most a few seconds of real time.
     static bool runUntilAnswered(const RecordingCommiter& commiter, size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            run();
-            if (commiter.answers().size() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return eventually([&] { return commiter.answers().size() >= count; }, [] { run(); },
+                          std::chrono::seconds(10));
     }
 
     template <class T>
