@@ -1,5 +1,7 @@
 // One engine request round trip against its floor: parsing the same request and writing the
-// same answer with the same JSON code.
+// same answer with the same JSON code. Plain, with an observer that only counts events, and with
+// palisk's own observer, the step reporter, signing and posting its reports up to the HTTP
+// client's queue, where a sink stands in for the network.
 #include <benchmark/benchmark.h>
 
 #include "core/KivoNotifications.h"
@@ -9,7 +11,9 @@
 #include "core/routing/KivoSDK_MsgDispather.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/foundation/AppEnvironment.h"
+#include "platform/net/HttpClient.h"
 #include "platform/unity/UnityFramework.h"
+#include "server/trace/KivoSDK_Event_internal_processor.h"
 
 #include <stdlib.h>
 #include <filesystem>
@@ -40,15 +44,28 @@ public:
     }
 };
 
+// What reached the HTTP client's queue.
+struct Sunk {
+    size_t reports = 0;
+    size_t bytes = 0;
+} g_sunk;
+
 std::shared_ptr<SinkEngine> setUp() {
     static std::shared_ptr<SinkEngine> engine = [] {
         char tmpl[] = "/tmp/palisk-bench-XXXXXX";
         std::string root = mkdtemp(tmpl);
-        kivo::AppEnvironment::configure(root, root);
+        // The demo bundle's configuration gives the trace service's address and signing identity.
+        kivo::AppEnvironment::configure(KIVO_DEMO_BUNDLE, root);
         auto e = std::make_shared<SinkEngine>();
         kivo::UnityFrameworkSlot::set(e);
         KivoSDK::ShareInstance().initData(std::make_shared<KivoSDK_Unity_CommonLib_Handle>());
         KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(std::make_shared<AnswerAtOnce>());
+        // Nothing reaches the network; the step reporter observes only where a benchmark says so.
+        kivo::HttpClient::shared().setSinkForTesting([](const kivo::HttpRequest& request) {
+            g_sunk.reports += 1;
+            g_sunk.bytes += request.body.size();
+        });
+        KivoSDK_Event_internal_processor::shareInstance().resetForTesting();
         return e;
     }();
     return engine;
@@ -77,6 +94,23 @@ void BM_EngineRoundTripObserved(benchmark::State& state) {
     benchmark::DoNotOptimize(events);
 }
 BENCHMARK(BM_EngineRoundTripObserved);
+
+// With the step reporter on the bus, as in palisk: every answer's trace is signed and posted.
+void BM_EngineRoundTripStepReporter(benchmark::State& state) {
+    auto engine = setUp();
+    auto& reporter = KivoSDK_Event_internal_processor::shareInstance();
+    reporter.initData();
+    const Sunk before = g_sunk;
+    for (auto _ : state) {
+        KivoSDK_Unity_IOSPlugin::pushMsgWithValue(kRequest);
+    }
+    reporter.resetForTesting();
+    state.counters["reports"] =
+        benchmark::Counter(double(g_sunk.reports - before.reports), benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] =
+        benchmark::Counter(double(g_sunk.bytes - before.bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_EngineRoundTripStepReporter);
 
 void BM_ParseAndWriteFloor(benchmark::State& state) {
     setUp();

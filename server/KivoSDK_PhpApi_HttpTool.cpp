@@ -78,9 +78,9 @@ void KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType type, int32_t ap
     std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(type, apiType);
     // Every game report and step report leaves through here, first sent or sent again: scrubbed
     // once, before the signature covers it.
-    std::optional<Json> scrubbed;
-    if (type == ESeviceType::traceUrl && param) scrubbed = kivo::scrubValueForTrace(*param);
-    Json signedParam = KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(scrubbed ? scrubbed : param, type);
+    Json signedParam = type == ESeviceType::traceUrl && param
+                           ? KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(kivo::scrubValueForTrace(*param))
+                           : KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(param, type);
     postReqWithUrlStr(url, signedParam, std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 

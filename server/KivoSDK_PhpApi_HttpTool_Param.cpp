@@ -144,23 +144,39 @@ KivoSDK_PhpApi_HttpTool_Param::SortResult KivoSDK_PhpApi_HttpTool_Param::paramSo
                                                                                    int sortType) {
     SortResult result;
     if (!dic.is_object()) return result;
-    std::vector<std::pair<std::u16string, const std::string*>> keys;
-    keys.reserve(dic.size());
-    for (auto it = dic.begin(); it != dic.end(); ++it) keys.emplace_back(codeUnits(it.key()), &it.key());
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        int order = numericCompare(a.first, b.first);
-        return order != 0 ? order < 0 : a.first < b.first;
+    struct Entry {
+        std::u16string units;
+        const std::string* key;
+        const Json* value;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(dic.size());
+    for (auto it = dic.begin(); it != dic.end(); ++it)
+        entries.push_back({codeUnits(it.key()), &it.key(), &*it});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        int order = numericCompare(a.units, b.units);
+        return order != 0 ? order < 0 : a.units < b.units;
     });
-    for (const auto& [units, key] : keys) {
-        auto text = valueText(dic[*key]);
+    // The keys are those of one object, so each is added without looking for an earlier one.
+    Json::object_t* sorted = nullptr;
+    for (const Entry& e : entries) {
+        auto text = valueText(*e.value);
         if (!text) continue;
+        if (!sorted) {
+            result.sortParamDic = Json::object();
+            sorted = &result.sortParamDic.get_ref<Json::object_t&>();
+            sorted->reserve(entries.size() + 1);  // and "sign"
+        }
         if (sortType == 1) {
-            result.sortSignValue += *key;
+            result.sortSignValue += *e.key;
             result.sortSignValue += '=';
         }
         result.sortSignValue += *text;
-        result.sortParamDic[*key] =
-            text->find('&') == std::string::npos ? *text : encodeAmpersandValue(*text);
+        if (text->find('&') == std::string::npos) {
+            sorted->Container::emplace_back(*e.key, std::move(*text));
+        } else {
+            sorted->Container::emplace_back(*e.key, encodeAmpersandValue(*text));
+        }
     }
     return result;
 }

@@ -1,6 +1,5 @@
 #include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
 
-#include "core/KivoSDK.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/TraceScrub.h"
@@ -19,10 +18,13 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     }
 }
 
+// Built of scrubbed parts only, so the whole is not scrubbed again when it is posted.
 std::string traceText(const OptText& tag, const std::string& msg, const OptText& arg,
                       const OptText& mainOrder, const OptText& subOrder) {
-    const OptText argText = kivo::scrubArgumentForTrace(arg, subOrder);
-    std::string argTrace = KivoSDK_Component_Msg_Event_Tool::computeParamStr(argText, subOrder).value_or("");
+    std::string argTrace =
+        kivo::isCredentialArgument(arg, subOrder)
+            ? std::string(kivo::kSecretPlaceholder)
+            : KivoSDK_Component_Msg_Event_Tool::computeParamStr(arg, subOrder).value_or("");
     // Page addresses are traced without their query, which may carry a credential.
     const bool webPage = mainOrder == "webView";
     Json trace = {{"tag", tag.value_or("")},
@@ -39,15 +41,20 @@ void KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(const OptText& result, con
                                                       const OptText& tag) {
     if (!KivoSDK_Event_Analytic_Listener::hasObservers()) return;
     std::string msg = computeParamStr(result, subOrder).value_or("");
-    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10102, traceText(tag, msg, arg, mainOrder, subOrder));
+    KivoSDK_Event_Analytic_Listener::sendScrubbedEventNotification(
+        10102, traceText(tag, msg, arg, mainOrder, subOrder));
 }
 
 void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& failMsg,
                                                        const OptText& mainOrder, const OptText& subOrder,
                                                        const OptText& arg, const OptText& tag) {
     if (!KivoSDK_Event_Analytic_Listener::hasObservers()) return;
-    std::string msg = "core:" + kivo::decimal(code) + ",errorMsg:" + kivo::orNull(failMsg);
-    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10103, traceText(tag, msg, arg, mainOrder, subOrder));
+    // A failure text may echo what was sent, credentials included.
+    const std::string msg =
+        kivo::scrubValueForTrace(Json("core:" + kivo::decimal(code) + ",errorMsg:" + kivo::orNull(failMsg)))
+            .get<std::string>();
+    KivoSDK_Event_Analytic_Listener::sendScrubbedEventNotification(
+        10103, traceText(tag, msg, arg, mainOrder, subOrder));
 }
 
 OptText KivoSDK_Component_Msg_Event_Tool::computeParamStr(const OptText& text, const OptText& subOrder) {

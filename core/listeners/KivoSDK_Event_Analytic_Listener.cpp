@@ -18,10 +18,16 @@ void KivoSDK_Event_Analytic_Listener::unregisterKivoSDKEventAnalyticListener(kiv
 // Every SDK event is posted here, so this is where its text is scrubbed: no source has to remember.
 void KivoSDK_Event_Analytic_Listener::sendKivoSDKEventAnalyticNotification(int code,
                                                                            const kivo::OptText& extend) {
-    kivo::NotificationCenter::defaultCenter().post(
-        KivoNotification_KivoSDK_Event_Analytic, {},
-        kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
-                       {"KivoSDK_Event_Extend", kivo::scrubForTrace(extend).value_or("")}});
+    if (!hasObservers()) return;
+    sendScrubbedEventNotification(code, kivo::scrubForTrace(extend).value_or(""));
+}
+
+void KivoSDK_Event_Analytic_Listener::sendScrubbedEventNotification(int code, std::string scrubbedExtend) {
+    auto& center = kivo::NotificationCenter::defaultCenter();
+    if (center.observerCount(KivoNotification_KivoSDK_Event_Analytic) == 0) return;
+    center.post(KivoNotification_KivoSDK_Event_Analytic, {},
+                kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
+                               {"KivoSDK_Event_Extend", std::move(scrubbedExtend)}});
 }
 
 bool KivoSDK_Event_Analytic_Listener::hasObservers() {

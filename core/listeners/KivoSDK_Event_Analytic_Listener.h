@@ -18,6 +18,9 @@ public:
     static void unregisterKivoSDKEventAnalyticListener(kivo::Object* object);
     // Posts {"KivoSDK_Event_Node": code in decimal, "KivoSDK_Event_Extend": text or ""}.
     static void sendKivoSDKEventAnalyticNotification(int code, const kivo::OptText& extend);
+    // The same for a text its sender has scrubbed already (the answer traces, built of scrubbed
+    // parts): it is not scrubbed a second time.
+    static void sendScrubbedEventNotification(int code, std::string scrubbedExtend);
     // Whether anybody observes the bus: an event nobody observes need not be written.
     static bool hasObservers();
 };

@@ -84,11 +84,9 @@ void KivoSDK_MsgMainDealer::dealMsgWithSubOrder(const OptText& subOrder, const O
 }
 
 KivoSDK_MsgDispather& KivoSDK_MsgDispather::ShareInstance() {
-    static KivoSDK_MsgDispather* dispatcher = [] {
-        auto* d = new KivoSDK_MsgDispather();
-        KivoSDK_MsgCommiter_Base::registerMsgCommiterListener(d);
-        return d;
-    }();
+    // The dispatcher's commit operation does nothing, so it does not subscribe: every commit
+    // would build a notification for it alone.
+    static KivoSDK_MsgDispather* dispatcher = new KivoSDK_MsgDispather();
     return *dispatcher;
 }
 

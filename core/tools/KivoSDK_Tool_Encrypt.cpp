@@ -20,14 +20,22 @@ std::string lowerHexDigest(const std::string& text, const EVP_MD* kind) {
     return out;
 }
 
+// Fetched once: a digest named by EVP_md5() is looked up again in the provider on every use.
+const EVP_MD* fetched(const char* name, const EVP_MD* fallback) {
+    EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    return md ? md : fallback;
+}
+
 }  // namespace
 
 std::string KivoSDK_Tool_Encrypt::MD5Low32(const std::string& text) {
-    return lowerHexDigest(text, EVP_md5());
+    static const EVP_MD* md5 = fetched("MD5", EVP_md5());
+    return lowerHexDigest(text, md5);
 }
 
 std::string KivoSDK_Tool_Encrypt::SHA256Low64(const std::string& text) {
-    return lowerHexDigest(text, EVP_sha256());
+    static const EVP_MD* sha256 = fetched("SHA2-256", EVP_sha256());
+    return lowerHexDigest(text, sha256);
 }
 
 std::string KivoSDK_Tool_Encrypt::Base64Encode(const std::string& text) {

@@ -34,8 +34,9 @@ bool takesCredentialArg(std::string_view subOrder) {
     return false;
 }
 
-char lowerChar(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// Key names are ASCII; the user's locale must not change what matches.
+constexpr char lowerChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
@@ -45,12 +46,6 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
         if (lowerChar(text[at + i]) != lowerChar(suffix[i])) return false;
     }
     return true;
-}
-
-bool containsNoCase(std::string_view lowered, std::string_view word) {
-    std::string w(word);
-    for (char& c : w) c = lowerChar(c);
-    return lowered.find(w) != std::string_view::npos;
 }
 
 bool isReceiptKey(std::string_view key) {
@@ -65,18 +60,37 @@ bool isSecretKey(std::string_view key) {
     return false;
 }
 
-// Cheap test before any parsing: most texts name no secret at all.
+// Every word whose presence sends a text on to parsing, lower-cased once. A credential sub order
+// matched without regard to case only costs a parse that changes nothing.
+constexpr std::array<std::string_view, 10> kMentionWords = {
+    "token",       "password", "secret", "signature",       "salt", "authorizationcode",
+    "receiptdata", "img_code", "mobile", "kivoservicelogin"};
+
+// Which first letters start a word of kMentionWords, so most places of a text cost one lookup.
+constexpr std::array<bool, 256> kMentionStarts = [] {
+    std::array<bool, 256> starts{};
+    for (auto w : kMentionWords) starts[static_cast<unsigned char>(w[0])] = true;
+    return starts;
+}();
+
+bool matchesLoweredAt(std::string_view text, size_t at, std::string_view lowered) {
+    if (lowered.size() > text.size() - at) return false;
+    for (size_t i = 1; i < lowered.size(); ++i) {
+        if (lowerChar(text[at + i]) != lowered[i]) return false;
+    }
+    return true;
+}
+
+// Cheap test before any parsing: most texts name no secret at all. One pass, nothing copied.
 bool mentionsSecret(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) c = lowerChar(c);
-    for (auto k : kSecretKeys) {
-        if (containsNoCase(lowered, k)) return true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = lowerChar(text[i]);
+        if (!kMentionStarts[static_cast<unsigned char>(c)]) continue;
+        for (auto w : kMentionWords) {
+            if (w[0] == c && matchesLoweredAt(text, i, w)) return true;
+        }
     }
-    for (auto s : kCredentialArgSubOrders) {
-        if (text.find(s) != std::string_view::npos) return true;
-    }
-    return containsNoCase(lowered, kReceiptKey) || containsNoCase(lowered, kImageCodeKey) ||
-           containsNoCase(lowered, kPhoneKey);
+    return false;
 }
 
 // Secret-named query parameters of the addresses in a text ("…?access_token=…&a=1",
@@ -218,10 +232,12 @@ OptText scrubForTrace(const OptText& text) {
     return out;
 }
 
+bool isCredentialArgument(const OptText& arg, const OptText& subOrder) {
+    return arg && !arg->empty() && subOrder && takesCredentialArg(*subOrder);
+}
+
 OptText scrubArgumentForTrace(const OptText& arg, const OptText& subOrder) {
-    if (arg && !arg->empty() && subOrder && takesCredentialArg(*subOrder)) {
-        return std::string(kSecretPlaceholder);
-    }
+    if (isCredentialArgument(arg, subOrder)) return std::string(kSecretPlaceholder);
     return scrubForTrace(arg);
 }
 

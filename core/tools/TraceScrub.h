@@ -16,6 +16,8 @@ OptText scrubForTrace(const OptText& text);
 // The argument text of a message for a trace: as above, and replaced whole for a message whose
 // argument is itself a credential (the forced login takes its token as plain text).
 OptText scrubArgumentForTrace(const OptText& arg, const OptText& subOrder);
+// Whether that argument is replaced whole.
+bool isCredentialArgument(const OptText& arg, const OptText& subOrder);
 // The parameters of a trace request, by the same rules.
 Json scrubValueForTrace(Json value);
 

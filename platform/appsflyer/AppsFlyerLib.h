@@ -11,6 +11,7 @@
 
 #include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RecordList.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace kivo {
@@ -177,7 +178,7 @@ private:
     std::optional<AppsFlyerError> startFailure_;
     std::optional<AppsFlyerError> eventFailure_;
     std::optional<std::string> eventRaise_;
-    std::vector<Event> events_;
+    RecordList<Event> events_;
     const std::string uid_;
     CallJournal journal_{"AppsFlyer"};
 };

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/RecordList.h"
 #include "platform/uikit/ViewHierarchy.h"
 
 namespace kivo {
@@ -160,7 +161,7 @@ private:
     mutable std::mutex mutex_;
     bool hold_ = false;
     std::vector<std::shared_ptr<ASAuthorizationController>> pending_;
-    std::vector<Performed> performed_;
+    RecordList<Performed> performed_;
 };
 
 }  // namespace kivo

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RecordList.h"
 
 namespace kivo {
 
@@ -88,11 +89,11 @@ private:
     bool collection_ = false;
     std::optional<std::string> googleAppId_;
     std::optional<std::string> failNextEvent_;
-    std::vector<Event> events_;
+    RecordList<Event> events_;
     std::string userId_;
     Json customKeys_ = Json::object();
-    std::vector<std::string> logs_;
-    std::vector<RecordedException> exceptions_;
+    RecordList<std::string> logs_;
+    RecordList<RecordedException> exceptions_;
     CallJournal journal_{"Firebase"};
 };
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -343,6 +344,10 @@ struct HttpClient::Impl {
     size_t waitingCount = 0;
     SteadyClock::time_point nextSweep;
     std::vector<CURL*> spare;
+
+    std::atomic<bool> hasSink{false};
+    std::mutex sinkMutex;
+    std::shared_ptr<const Sink> sink;
 };
 
 HttpClient& HttpClient::shared() {
@@ -355,6 +360,17 @@ HttpClient::HttpClient(WorkQueue& completionQueue) : impl_(std::make_unique<Impl
 HttpClient::~HttpClient() = default;
 
 void HttpClient::send(HttpRequest request, Completion completion) {
+    if (impl_->hasSink.load(std::memory_order_acquire)) {
+        std::shared_ptr<const Sink> sink;
+        {
+            std::lock_guard lock(impl_->sinkMutex);
+            sink = impl_->sink;
+        }
+        if (sink) {
+            (*sink)(request);
+            return;
+        }
+    }
     auto transfer = std::make_unique<Impl::Transfer>();
     // Within what libcurl's millisecond time-out can hold.
     auto timeout = std::chrono::duration<double>(std::clamp(request.timeoutSeconds, 0.001, 2147483.0));
@@ -366,6 +382,12 @@ void HttpClient::send(HttpRequest request, Completion completion) {
         ++impl_->inFlight;
     }
     impl_->submit(std::move(transfer));
+}
+
+void HttpClient::setSinkForTesting(Sink sink) {
+    std::lock_guard lock(impl_->sinkMutex);
+    impl_->sink = sink ? std::make_shared<const Sink>(std::move(sink)) : nullptr;
+    impl_->hasSink.store(impl_->sink != nullptr, std::memory_order_release);
 }
 
 size_t HttpClient::transfersInFlight() const {

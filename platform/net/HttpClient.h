@@ -63,6 +63,12 @@ public:
     // Returns at once; the completion runs exactly once, on the completion queue. Any thread.
     void send(HttpRequest request, Completion completion);
 
+    // For benchmarks of everything up to the network: while a sink is set, each request sent goes
+    // to it in place of the transport, and its completion never runs. An empty sink puts the
+    // transport back. Any thread.
+    using Sink = std::function<void(const HttpRequest& request)>;
+    void setSinkForTesting(Sink sink);
+
     // Transfers sent whose completion is not yet on the completion queue.
     size_t transfersInFlight() const;
     // Blocks until every transfer sent has its completion on the completion queue (not necessarily

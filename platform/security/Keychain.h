@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RecordList.h"
 
 namespace kivo {
 
@@ -90,7 +91,7 @@ private:
     mutable std::mutex mutex_;
     bool locked_ = false;
     mutable bool tidied_ = false;  // the temporary files of a killed writer removed
-    std::vector<Call> calls_;
+    RecordList<Call> calls_;
 };
 
 }  // namespace kivo

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/RecordList.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/ViewHierarchy.h"
@@ -92,7 +93,7 @@ public:
 private:
     mutable std::mutex mutex_;
     ShareSheetResult result_{"com.apple.UIKit.activity.Message", true, {}, std::nullopt};
-    std::vector<ShareSheetRequest> requests_;
+    RecordList<ShareSheetRequest> requests_;
 };
 
 }  // namespace kivo

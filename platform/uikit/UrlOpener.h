@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RecordList.h"
 
 namespace kivo {
 
@@ -52,7 +53,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::function<bool(const std::string&)> decider_;
-    std::vector<Request> requests_;
+    RecordList<Request> requests_;
 };
 
 }  // namespace kivo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/CallJournal.h"
+#include "platform/foundation/RecordList.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/ViewHierarchy.h"
 
@@ -204,7 +205,7 @@ private:
     bool holdAuthorizations_ = false;
     bool holdDialogs_ = false;
     size_t pendingAuthorizations_ = 0;
-    std::vector<std::shared_ptr<VKShareDialog>> shown_;
+    RecordList<std::shared_ptr<VKShareDialog>> shown_;
     std::vector<std::shared_ptr<VKShareDialog>> heldDialogs_;
     CallJournal journal_{"VK"};
 };

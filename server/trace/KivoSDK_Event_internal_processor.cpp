@@ -21,6 +21,17 @@ std::string textOrEmpty(const OptText& text) {
     return text.value_or("");
 }
 
+// The most of one event's text a report carries: a page may post megabytes in one message.
+constexpr size_t kExtendLimit = 16 * 1024;
+
+// The text cut to the limit, never inside a UTF-8 sequence, and marked with its whole length.
+std::string cutForReport(const std::string& text) {
+    if (text.size() <= kExtendLimit) return text;
+    size_t end = kExtendLimit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "…[cut, " + std::to_string(text.size()) + " bytes]";
+}
+
 // The last logged-in user id as text; a number stored by an older login is written in decimal.
 std::string lastUserId() {
     auto value = kivo::UserDefaults::standardUserDefaults().objectForKey(kivo::kUserDefaultUserIdKey);
@@ -98,7 +109,7 @@ std::optional<Json> KivoSDK_Event_internal_processor::stepReportParams(
     params["step"] = textOrEmpty(step);
     params["uid"] = lastUserId();
     params["login_tag"] = textOrEmpty(KivoSDK_Tool_SysInfo::getAppVersion());
-    if (extend) params["extend"] = *extend;
+    if (extend) params["extend"] = cutForReport(*extend);
 
     if (text.find("protocol") != std::string::npos) {
         auto parsed = KivoSDK_Tool::getJsonWithStr(text);
@@ -110,7 +121,7 @@ std::optional<Json> KivoSDK_Event_internal_processor::stepReportParams(
 }
 
 void KivoSDK_Event_internal_processor::kivosdkEventAnalytic(const kivo::Notification& notification) {
-    auto params = stepReportParams(notification);
+    const auto params = stepReportParams(notification);
     if (!params) return;
-    kivo::TraceTransport::post(kStepReportApi, *params, nullptr, nullptr);
+    kivo::TraceTransport::post(kStepReportApi, params, nullptr, nullptr);
 }

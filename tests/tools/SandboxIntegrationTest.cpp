@@ -291,6 +291,22 @@ TEST_F(SandboxTest, UnsignedAndMisaddressedRequestsAreRefused) {
     EXPECT_EQ(unknown.json()["code"], 404);
 }
 
+TEST_F(SandboxTest, FormsAreTakenUpToThePayloadLimitAndRefusalsAnsweredInJson) {
+    // A store receipt makes a verification form far larger than the HTTP library's own form limit.
+    Json large = call("/api/user/account/guestLogin", Kind::LoginPay,
+                      {{"imei", "dev-0001"}, {"receipt", std::string(64 * 1024, 'r')}});
+    EXPECT_EQ(large["code"], 200);
+
+    // Past the payload limit: refused, in the backend's JSON.
+    SandboxBackend::Response tooLarge =
+        sandbox.post("/api/user/account/guestLogin", "imei=" + std::string(9 * 1024 * 1024, 'x'));
+    EXPECT_EQ(tooLarge.status, 413);
+    EXPECT_EQ(tooLarge.json()["code"], 413);
+    EXPECT_TRUE(tooLarge.json()["msg"].is_string());
+    // The server goes on serving.
+    EXPECT_EQ(post("/api/user/account/guestLogin", kGuestVector)["code"], 200);
+}
+
 TEST_F(SandboxTest, ScriptedFailuresHappenAsOftenAsAskedThenTheBackendAnswers) {
     SandboxBackend::Script notJson;
     notJson.path = "/api/Ip";

@@ -92,11 +92,47 @@ SandboxServer::SandboxServer(SandboxConfig config, ServerOptions options)
     // Headers and body go out in separate writes; without this each answer waits for the
     // client's delayed acknowledgement.
     http_.set_tcp_nodelay(true);
-    http_.set_payload_max_length(8 * 1024 * 1024);
+    http_.set_payload_max_length(kPayloadLimit);
     routeControl();
-    auto api = [this](const httplib::Request& req, httplib::Response& res) { serveApi(req, res); };
-    http_.Get(R"(.*)", api);
-    http_.Post(R"(.*)", api);
+    http_.Get(R"(.*)",
+              [this](const httplib::Request& req, httplib::Response& res) { serveApi(req, "", res); });
+    // The HTTP library refuses url-encoded forms past a small limit of its own when it reads the
+    // body itself; read here, a form is limited by the payload limit alone.
+    http_.Post(R"((?!/__sandbox/).*)", [this](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& reader) {
+        std::string body;
+        const bool read = reader([&body](const char* data, size_t length) {
+            body.append(data, length);
+            return body.size() <= kPayloadLimit;
+        });
+        if (!read) {
+            if (res.status < 400) res.status = body.size() > kPayloadLimit ? 413 : 400;
+            refuse(req, res,
+                   res.status == 413 ? "body over the " + std::to_string(kPayloadLimit) + "-byte limit"
+                                     : "body could not be read");
+            return;
+        }
+        serveApi(req, body, res);
+    });
+    // Whatever the HTTP library refuses before any route (a request it cannot parse, a body past
+    // the limit) is answered in the backend's JSON too, and logged.
+    http_.set_error_handler(
+        httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+            if (!req.matches.empty() || !res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            refuse(req, res, res.status == 413 ? "body over the limit" : "request refused");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+}
+
+void SandboxServer::refuse(const httplib::Request& req, httplib::Response& res,
+                           const std::string& why) const {
+    std::fprintf(stderr, "kivo-sandbox: %s %s -> refused %d: %s\n", req.method.c_str(), req.path.c_str(),
+                 res.status, why.c_str());
+    Json body = {{"code", res.status},
+                 {"msg", res.status == 413 ? "请求内容过大" : "请求无法处理"},
+                 {"result", Json::object()},
+                 {"timestamp", clock_.now()}};
+    res.set_content(dump(body), "application/json; charset=utf-8");
 }
 
 int SandboxServer::bind(const std::string& host, int port) {
@@ -155,10 +191,10 @@ SandboxServer::Verdict SandboxServer::checkSignature(const ApiPath& api, const J
     return {200, "", "ok"};
 }
 
-void SandboxServer::serveApi(const httplib::Request& req, httplib::Response& res) {
+void SandboxServer::serveApi(const httplib::Request& req, const std::string& body, httplib::Response& res) {
     int64_t now = clock_.now();
-    Json fields =
-        parseForm(req.method == "POST" ? std::string_view(req.body) : std::string_view(queryOf(req)));
+    const std::string query = req.method == "POST" ? std::string() : queryOf(req);
+    Json fields = parseForm(req.method == "POST" ? std::string_view(body) : std::string_view(query));
     const ApiPath* api = findApi(req.path);
 
     Verdict verdict;
@@ -181,7 +217,7 @@ void SandboxServer::serveApi(const httplib::Request& req, httplib::Response& res
         if (script->body.empty() && !script->drop) script.reset();
     }
     if (script) {
-        record(req, fields, nullptr, script->status, verdict.signature, true);
+        record(req, body, fields, nullptr, script->status, verdict.signature, true);
         log(req.method, req.path,
             script->drop ? "scripted drop" : "scripted " + std::to_string(script->status));
         if (script->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script->delayMs));
@@ -205,7 +241,7 @@ void SandboxServer::serveApi(const httplib::Request& req, httplib::Response& res
         reply = state_.handle(*api, fields, RequestInfo{req.remote_addr, now});
     }
     int status = api ? 200 : 404;
-    record(req, fields, reply.code, status, verdict.signature, false);
+    record(req, body, fields, reply.code, status, verdict.signature, false);
     log(req.method, req.path, std::to_string(reply.code));
     res.status = status;
     writeReply(res, reply, now);
@@ -227,15 +263,15 @@ std::optional<SandboxServer::Script> SandboxServer::takeScript(const std::string
     return std::nullopt;
 }
 
-void SandboxServer::record(const httplib::Request& req, const Json& fields, const Json& code, int status,
-                           const std::string& signature, bool scripted) {
+void SandboxServer::record(const httplib::Request& req, const std::string& body, const Json& fields,
+                           const Json& code, int status, const std::string& signature, bool scripted) {
     std::lock_guard lock(mutex_);
     records_.push_back({{"seq", ++seq_},
                         {"method", req.method},
                         {"path", req.path},
                         {"remotePort", req.remote_port},
                         {"contentType", req.get_header_value("Content-Type")},
-                        {"body", req.body},
+                        {"body", body},
                         {"fields", fields},
                         {"code", code},
                         {"status", status},

@@ -16,6 +16,9 @@
 
 namespace kivo::sandbox {
 
+// The largest request body accepted, url-encoded forms included (store receipts make large ones).
+inline constexpr size_t kPayloadLimit = 8 * 1024 * 1024;
+
 struct ServerOptions {
     bool logRequests = true;    // one line per request on stderr (path and code, never fields)
     int64_t timeWindow = 300;   // seconds a request's "timestamp" may differ from the clock
@@ -66,11 +69,13 @@ private:
         std::string signature;  // "ok", "bad", "missing", "unknown_app", "unsigned"
     };
 
-    void serveApi(const httplib::Request& req, httplib::Response& res);
+    void serveApi(const httplib::Request& req, const std::string& body, httplib::Response& res);
+    // A request refused before it reached a route: a JSON error and one log line.
+    void refuse(const httplib::Request& req, httplib::Response& res, const std::string& why) const;
     Verdict checkSignature(const ApiPath& api, const Json& fields, int64_t now) const;
     std::optional<Script> takeScript(const std::string& path);
-    void record(const httplib::Request& req, const Json& fields, const Json& code, int status,
-                const std::string& signature, bool scripted);
+    void record(const httplib::Request& req, const std::string& body, const Json& fields, const Json& code,
+                int status, const std::string& signature, bool scripted);
     // Blocks until the held requests are released; false when the server is stopping.
     bool waitForRelease();
     void releaseHeld();

@@ -130,8 +130,10 @@ class NotAListener : public kivo::Object {};
 
 TEST(CommitNotification, OnlyListenersAreRegistered) {
     auto& center = kivo::NotificationCenter::defaultCenter();
-    KivoSDK_MsgDispather::ShareInstance();  // the dispatcher observes commits itself
+    // The dispatcher's commit operation does nothing, so no commit builds a notification for it.
+    KivoSDK_MsgDispather::ShareInstance();
     const size_t before = center.observerCount(KivoNotification_MsgCommiter);
+    EXPECT_EQ(before, 0u);
 
     NotAListener other;
     KivoSDK_MsgCommiter_Base::registerMsgCommiterListener(&other);

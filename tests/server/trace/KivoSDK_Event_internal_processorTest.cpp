@@ -100,4 +100,26 @@ TEST_F(StepReporter, ReportsFromItsStartOnAndNeverRetries) {
     EXPECT_EQ(service.calls().size(), 1u);
 }
 
+TEST_F(StepReporter, AnEventTextPastTheLimitIsCutAndMarked) {
+    const size_t limit = 16 * 1024;
+    // "é" is two bytes; at an odd limit boundary the cut must not split one.
+    std::string text = "x";
+    while (text.size() < 3 * limit) text += "é";
+    auto params = Processor::shareInstance().stepReportParams(event(10105, text));
+    ASSERT_TRUE(params);
+    const std::string extend = params->at("extend").get<std::string>();
+    const std::string mark = "…[cut, " + std::to_string(text.size()) + " bytes]";
+    ASSERT_GT(extend.size(), mark.size());
+    const std::string kept = extend.substr(0, extend.size() - mark.size());
+    EXPECT_EQ(extend.substr(kept.size()), mark);
+    EXPECT_LE(kept.size(), limit);
+    EXPECT_GE(kept.size(), limit - 1);
+    EXPECT_EQ(text.compare(0, kept.size(), kept), 0);
+    EXPECT_NE(static_cast<unsigned char>(text[kept.size()]) & 0xC0, 0x80) << "cut inside a character";
+
+    // A text within the limit goes whole.
+    const std::string whole(limit, 'y');
+    EXPECT_EQ(Processor::shareInstance().stepReportParams(event(10105, whole))->at("extend"), whole);
+}
+
 }  // namespace
