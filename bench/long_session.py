@@ -18,12 +18,17 @@ import tempfile
 import threading
 import time
 
-build = sys.argv[1] if len(sys.argv) > 1 else "build"
-total = int(sys.argv[2]) if len(sys.argv) > 2 else 100_000
-bundle = os.path.abspath(os.path.join(build, "Demo.app"))
-palisk = os.path.join(bundle, "palisk")
-sandbox_bin = os.path.join(os.path.abspath(build), "tools", "sandbox", "kivo-sandbox")
-config = os.path.join(bundle, "KivoSDKConfig.plist")
+bundle = palisk = sandbox_bin = config = None
+
+
+def configure(build):
+    global bundle, palisk, sandbox_bin, config
+    bundle = os.path.abspath(os.path.join(build, "Demo.app"))
+    palisk = os.path.join(bundle, "palisk")
+    sandbox_bin = os.path.join(os.path.abspath(build), "tools", "sandbox", "kivo-sandbox")
+    config = os.path.join(bundle, "KivoSDKConfig.plist")
+
+
 DEMO_ADDRESS = "127.0.0.1:18080"
 SLICE = 5_000
 PAY_EVERY = 200
@@ -64,8 +69,8 @@ def rss_kib(pid):
 
 
 class Palisk:
-    def __init__(self, bundle_dir, home):
-        self.proc = subprocess.Popen([palisk, "--bundle", bundle_dir, "--home", home],
+    def __init__(self, bundle_dir, home, options=()):
+        self.proc = subprocess.Popen([palisk, "--bundle", bundle_dir, "--home", home, *options],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True, encoding="utf-8", bufsize=1)
         self.answers = queue.Queue()
@@ -88,15 +93,15 @@ class Palisk:
         self.proc.stdin.flush()
 
     # Codes of the given call identifiers, once each has been answered.
-    def wait(self, ids):
+    def wait(self, ids, limit=ANSWER_LIMIT_S):
         codes = {}
-        deadline = time.monotonic() + ANSWER_LIMIT_S
+        deadline = time.monotonic() + limit
         while len(codes) < len(ids):
             left = deadline - time.monotonic()
             item = self.answers.get(timeout=max(left, 0.001)) if left > 0 else None
             if item is None:
                 missing = sorted(set(ids) - set(codes))[:5]
-                sys.exit(f"long_session: no answer for {len(ids) - len(codes)} request(s), e.g. {missing}")
+                sys.exit(f"no answer for {len(ids) - len(codes)} request(s), e.g. {missing}")
             if item[0] in ids:
                 codes[item[0]] = item[1]
         return codes
@@ -118,7 +123,7 @@ def start_sandbox():
     line = proc.stdout.readline().split()
     if len(line) != 2 or line[0] != "listening":
         proc.kill()
-        sys.exit("long_session: kivo-sandbox did not start")
+        sys.exit("kivo-sandbox did not start")
     return proc, line[1]
 
 
@@ -133,7 +138,8 @@ def bundle_for(address, folder):
         f.write(text.replace(DEMO_ADDRESS, address))
 
 
-def main():
+def main(build, total):
+    configure(build)
     sandbox, address = start_sandbox()
     try:
         with tempfile.TemporaryDirectory() as tmp:
@@ -143,7 +149,7 @@ def main():
             home = os.path.join(tmp, "home")
             app = Palisk(bundle_dir, home)
             try:
-                run(app)
+                run(app, total)
             finally:
                 app.close()
     finally:
@@ -151,7 +157,7 @@ def main():
         sandbox.wait()
 
 
-def run(app):
+def run(app, total):
     # The demo's set-up: partners started, a device account and a user logged in.
     app.send([request("kivo", "initSDK", 1, {}),
               request("kivo", "accountLogin", 2, {"mainOrder": "guest"}),
@@ -206,4 +212,4 @@ def run(app):
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1] if len(sys.argv) > 1 else "build", int(sys.argv[2]) if len(sys.argv) > 2 else 100_000)

@@ -5,17 +5,16 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/CallJournal.h"
-
 namespace kivo {
 
 // What a simulated stand-in keeps for tests to read (events, log lines, requests): only the latest
-// kLimit, oldest dropped first, as the call journal does, so a long session does not grow without
-// bound. Not locked: its owner guards it as it guards the rest of its state.
+// kLimit, oldest dropped first, as the call journal does, so a long session does not grow. Tests
+// read the last few; the journal keeps the longer history. Not locked: its owner guards it as it
+// guards the rest of its state.
 template <class T>
 class RecordList {
 public:
-    static constexpr size_t kLimit = CallJournal::kLimit;
+    static constexpr size_t kLimit = 512;
 
     void push_back(T value) {
         if (items_.size() >= kLimit) items_.pop_front();

@@ -1,11 +1,16 @@
 #include "platform/network/Reachability.h"
 
+#include <errno.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "platform/foundation/NotificationCenter.h"
 
@@ -22,6 +27,84 @@ struct DriverState {
 DriverState& driver() {
     static DriverState* state = new DriverState;
     return *state;
+}
+
+// The machine's status as last read, and when (real time).
+class MachineStatus {
+public:
+    NetworkStatus get() {
+        std::lock_guard lock(mutex_);
+        const bool changed = drainChangeNotices();
+        const double now = realSeconds_ ? realSeconds_() : steadySeconds();
+        if (!status_ || changed || now - readAt_ >= Reachability::machineReadInterval || now < readAt_) {
+            status_ = Reachability::statusOfInterfaces(readInterfaces_ ? readInterfaces_()
+                                                                       : Reachability::machineInterfaces());
+            readAt_ = now;
+        }
+        return *status_;
+    }
+
+    void replace(std::function<std::vector<NetworkInterface>()> readInterfaces,
+                 std::function<double()> realSeconds) {
+        std::lock_guard lock(mutex_);
+        readInterfaces_ = std::move(readInterfaces);
+        realSeconds_ = std::move(realSeconds);
+        status_.reset();
+    }
+
+private:
+    static double steadySeconds() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    // True when the kernel reported a link or address change since the last look (or lost
+    // notices); without a notice socket only the interval applies.
+    bool drainChangeNotices() {
+        if (noticeFd_ == -2) noticeFd_ = openNoticeSocket();
+        if (noticeFd_ < 0) return false;
+        bool changed = false;
+        char buffer[8192];
+        for (;;) {
+            ssize_t n = recv(noticeFd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                changed = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == ENOBUFS) {
+                changed = true;
+                continue;
+            }
+            break;
+        }
+        return changed;
+    }
+
+    static int openNoticeSocket() {
+        int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd < 0) return -1;
+        sockaddr_nl address{};
+        address.nl_family = AF_NETLINK;
+        address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    std::mutex mutex_;
+    std::optional<NetworkStatus> status_;
+    double readAt_ = 0;
+    int noticeFd_ = -2;  // -2: not opened yet; -1: none to be had
+    std::function<std::vector<NetworkInterface>()> readInterfaces_;
+    std::function<double()> realSeconds_;
+};
+
+// Never destroyed: monitors may ask while the process exits.
+MachineStatus& machineStatus() {
+    static auto* status = new MachineStatus();
+    return *status;
 }
 
 // Recorded under the driver's lock where the order must match the state's.
@@ -73,7 +156,7 @@ std::vector<NetworkInterface> Reachability::machineInterfaces() {
 
 NetworkStatus Reachability::currentReachabilityStatus() const {
     if (auto simulated = ReachabilityDriver::simulatedStatus()) return *simulated;
-    return statusOfInterfaces(machineInterfaces());
+    return machineStatus().get();
 }
 
 bool Reachability::startNotifier() {
@@ -155,12 +238,18 @@ CallJournal& ReachabilityDriver::journal() {
     return *journal;
 }
 
+void ReachabilityDriver::setMachineForTesting(std::function<std::vector<NetworkInterface>()> readInterfaces,
+                                              std::function<double()> realSeconds) {
+    machineStatus().replace(std::move(readInterfaces), std::move(realSeconds));
+}
+
 void ReachabilityDriver::resetForTesting() {
     auto& d = driver();
     {
         std::lock_guard lock(d.mutex);
         d.simulated.reset();
     }
+    machineStatus().replace(nullptr, nullptr);
     journal().clear();
 }
 

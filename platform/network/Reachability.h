@@ -3,6 +3,7 @@
 #include "platform/foundation/CallJournal.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,6 +60,10 @@ public:
 
     // The status the interfaces give.
     static NetworkStatus statusOfInterfaces(const std::vector<NetworkInterface>& interfaces);
+    // The machine's interfaces are read again at most this often in real time, or at once when
+    // the kernel reports a changed link or address: a monitor asks on every tick of the process
+    // clock, and a manual clock's advance can hold millions of ticks.
+    static constexpr double machineReadInterval = 1.0;
     // The machine's interfaces (getifaddrs); none when they cannot be read.
     static std::vector<NetworkInterface> machineInterfaces();
 
@@ -84,6 +89,10 @@ public:
     static std::optional<NetworkStatus> simulatedStatus();
 
     static CallJournal& journal();
+    // Replaces how the machine's interfaces are read and the real clock (seconds) that spaces the
+    // reads; empty functions put the machine's own back.
+    static void setMachineForTesting(std::function<std::vector<NetworkInterface>()> readInterfaces,
+                                     std::function<double()> realSeconds);
     // The machine's own status and an empty journal, as in a new process; only between tests.
     static void resetForTesting();
 };

@@ -73,6 +73,40 @@ TEST(Reachability, StartedMonitorPostsItsFirstStatusAndEachChangeOnTheMainQueue)
               Reachability::statusOfInterfaces(Reachability::machineInterfaces()));
 }
 
+TEST(Reachability, TheMachineIsReadAtMostOncePerRealSecondHoweverFastTheClockRuns) {
+    auto& clock = test::clock();
+    int reads = 0;
+    double realNow = 100.0;
+    bool wired = true;
+    ReachabilityDriver::setMachineForTesting(
+        [&] {
+            ++reads;
+            return std::vector<NetworkInterface>{{"eth0", wired, wired, false, true}};
+        },
+        [&] { return realNow; });
+    auto monitor = Reachability::reachabilityWithHostName("example.com");
+    std::vector<NetworkStatus> seen;
+    NotificationCenter::defaultCenter().addObserver(
+        &seen, kReachabilityChangedNotification,
+        [&](const Notification&) { seen.push_back(monitor->currentReachabilityStatus()); });
+    ASSERT_TRUE(monitor->startNotifier());
+    clock.advance(3600);  // 1,800 polls within one real instant
+    EXPECT_EQ(reads, 1);
+    realNow += 0.5;
+    EXPECT_EQ(monitor->currentReachabilityStatus(), NetworkStatus::ReachableViaWiFi);
+    EXPECT_EQ(reads, 1);
+    // A real second later the next poll reads again and sees the change.
+    wired = false;
+    realNow += 0.5;
+    clock.advance(Reachability::pollInterval);
+    EXPECT_EQ(reads, 2);
+    monitor->stopNotifier();
+    NotificationCenter::defaultCenter().removeObserver(&seen);
+    EXPECT_EQ(seen,
+              (std::vector<NetworkStatus>{NetworkStatus::ReachableViaWiFi, NetworkStatus::NotReachable}));
+    ReachabilityDriver::resetForTesting();
+}
+
 TEST(Telephony, FactsComeFromTheDeviceProfileInItsOrder) {
     Json profile = {{"Idiom", "phone"},
                     {"Telephony",
