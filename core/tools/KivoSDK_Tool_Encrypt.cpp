@@ -1,16 +1,18 @@
 #include "core/tools/KivoSDK_Tool_Encrypt.h"
 
+// MD5's own functions: the EVP interface sets up OpenSSL's providers and name tables on first
+// use (millions of instructions at the first signature, on the start-up path), and looks the
+// digest up again on every call. They are deprecated only in favour of that interface.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
+#include <openssl/md5.h>
 
 #include <algorithm>
 
 namespace {
 
-std::string lowerHexDigest(const std::string& text, const EVP_MD* kind) {
+std::string lowerHex(const unsigned char* digest, unsigned int length) {
     static constexpr char kHex[] = "0123456789abcdef";
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, kind, nullptr) != 1) return "";
     std::string out;
     out.reserve(size_t(length) * 2);
     for (unsigned int i = 0; i < length; ++i) {
@@ -20,22 +22,23 @@ std::string lowerHexDigest(const std::string& text, const EVP_MD* kind) {
     return out;
 }
 
-// Fetched once: a digest named by EVP_md5() is looked up again in the provider on every use.
-const EVP_MD* fetched(const char* name, const EVP_MD* fallback) {
-    EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
-    return md ? md : fallback;
-}
-
 }  // namespace
 
 std::string KivoSDK_Tool_Encrypt::MD5Low32(const std::string& text) {
-    static const EVP_MD* md5 = fetched("MD5", EVP_md5());
-    return lowerHexDigest(text, md5);
+    unsigned char digest[MD5_DIGEST_LENGTH];
+    MD5_CTX context;
+    if (MD5_Init(&context) != 1 || MD5_Update(&context, text.data(), text.size()) != 1 ||
+        MD5_Final(digest, &context) != 1) {
+        return "";
+    }
+    return lowerHex(digest, MD5_DIGEST_LENGTH);
 }
 
 std::string KivoSDK_Tool_Encrypt::SHA256Low64(const std::string& text) {
-    static const EVP_MD* sha256 = fetched("SHA2-256", EVP_sha256());
-    return lowerHexDigest(text, sha256);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return "";
+    return lowerHex(digest, length);
 }
 
 std::string KivoSDK_Tool_Encrypt::Base64Encode(const std::string& text) {
