@@ -84,6 +84,13 @@ void KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType type, int32_t ap
     postReqWithUrlStr(url, signedParam, std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 
+void KivoSDK_PhpApi_HttpTool::postScrubbedTrace(int32_t apiType, Json param, FinishBlock finishBlock,
+                                                FinishAbnormalBlock finishAbnormalBlock) {
+    std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(ESeviceType::traceUrl, apiType);
+    postReqWithUrlStr(url, KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(std::move(param)),
+                      std::move(finishBlock), std::move(finishAbnormalBlock));
+}
+
 void KivoSDK_PhpApi_HttpTool::postReqWithUrlStr(const std::string& urlStr, const Json& param,
                                                 FinishBlock finishBlock,
                                                 FinishAbnormalBlock finishAbnormalBlock) {

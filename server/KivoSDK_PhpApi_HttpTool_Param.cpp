@@ -54,8 +54,17 @@ bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
-// <0, 0 or >0 with digit runs compared by value.
-int numericCompare(const std::u16string& a, const std::u16string& b) {
+bool isAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// <0, 0 or >0 with digit runs compared by value; over UTF-16 code units, or over the bytes of
+// ASCII texts, whose units they are.
+template <class Text>
+int numericCompare(const Text& a, const Text& b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (isDigit(a[i]) && isDigit(b[j])) {
@@ -145,18 +154,29 @@ KivoSDK_PhpApi_HttpTool_Param::SortResult KivoSDK_PhpApi_HttpTool_Param::paramSo
     SortResult result;
     if (!dic.is_object()) return result;
     struct Entry {
-        std::u16string units;
         const std::string* key;
         const Json* value;
+        std::u16string units;  // only for a key that is not ASCII
     };
     std::vector<Entry> entries;
     entries.reserve(dic.size());
-    for (auto it = dic.begin(); it != dic.end(); ++it)
-        entries.push_back({codeUnits(it.key()), &it.key(), &*it});
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        int order = numericCompare(a.units, b.units);
-        return order != 0 ? order < 0 : a.units < b.units;
-    });
+    bool allAscii = true;
+    for (auto it = dic.begin(); it != dic.end(); ++it) {
+        entries.push_back({&it.key(), &*it, {}});
+        allAscii = allAscii && isAscii(it.key());
+    }
+    if (allAscii) {
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            int order = numericCompare(*a.key, *b.key);
+            return order != 0 ? order < 0 : *a.key < *b.key;
+        });
+    } else {
+        for (Entry& e : entries) e.units = codeUnits(*e.key);
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            int order = numericCompare(a.units, b.units);
+            return order != 0 ? order < 0 : a.units < b.units;
+        });
+    }
     // The keys are those of one object, so each is added without looking for an earlier one.
     Json::object_t* sorted = nullptr;
     for (const Entry& e : entries) {
@@ -222,6 +242,7 @@ Json KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(Json dic) {
     auto& config = KivoSDK_Cofing::ShareInstance();
     auto place = clientPlace();
     Json params = dic.is_object() ? std::move(dic) : Json::object();
+    params.get_ref<Json::object_t&>().reserve(params.size() + 7);
     params["app_id"] = config.getTrace_AppId();
     params["ip"] = place.ip;
     params["timestamp"] = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();

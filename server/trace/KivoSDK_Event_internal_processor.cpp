@@ -106,6 +106,8 @@ std::optional<Json> KivoSDK_Event_internal_processor::stepReportParams(
     }
 
     Json params = getSysInfoDic();
+    // Room for this report's entries and the trace service's, so adding them copies nothing.
+    params.get_ref<Json::object_t&>().reserve(params.size() + 12);
     params["step"] = textOrEmpty(step);
     params["uid"] = lastUserId();
     params["login_tag"] = textOrEmpty(KivoSDK_Tool_SysInfo::getAppVersion());
@@ -121,7 +123,8 @@ std::optional<Json> KivoSDK_Event_internal_processor::stepReportParams(
 }
 
 void KivoSDK_Event_internal_processor::kivosdkEventAnalytic(const kivo::Notification& notification) {
-    const auto params = stepReportParams(notification);
+    auto params = stepReportParams(notification);
     if (!params) return;
-    kivo::TraceTransport::post(kStepReportApi, params, nullptr, nullptr);
+    // Its texts are the event's, scrubbed when the event was posted.
+    kivo::TraceTransport::postScrubbed(kStepReportApi, std::move(*params), nullptr, nullptr);
 }

@@ -16,23 +16,33 @@ Replacement& replacementSlot() {
     return *r;
 }
 
+TraceTransport::Post replacementPost() {
+    Replacement& slot = replacementSlot();
+    std::lock_guard lock(slot.mutex);
+    return slot.post;
+}
+
 }  // namespace
 
 void TraceTransport::post(int32_t api, const std::optional<Json>& param,
                           KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
                           KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock) {
-    Post replacement;
-    {
-        Replacement& slot = replacementSlot();
-        std::lock_guard lock(slot.mutex);
-        replacement = slot.post;
-    }
-    if (replacement) {
+    if (Post replacement = replacementPost()) {
         replacement(api, param, std::move(finishBlock), std::move(finishAbnormalBlock));
         return;
     }
     KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType::traceUrl, api, param, std::move(finishBlock),
                                                    std::move(finishAbnormalBlock));
+}
+
+void TraceTransport::postScrubbed(int32_t api, Json param, KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
+                                  KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock) {
+    if (Post replacement = replacementPost()) {
+        replacement(api, std::move(param), std::move(finishBlock), std::move(finishAbnormalBlock));
+        return;
+    }
+    KivoSDK_PhpApi_HttpTool::postScrubbedTrace(api, std::move(param), std::move(finishBlock),
+                                               std::move(finishAbnormalBlock));
 }
 
 void TraceTransport::setPostForTesting(Post post) {

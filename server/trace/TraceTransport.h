@@ -22,6 +22,11 @@ public:
                      KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
                      KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock);
 
+    // The same for parameters scrubbed already (the step reports); a test's post receives them
+    // as any other.
+    static void postScrubbed(int32_t api, Json param, KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
+                             KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock);
+
     // An empty post puts the backend client back.
     static void setPostForTesting(Post post);
 };
