@@ -32,10 +32,10 @@ test: build
 	@if command -v clang-format >/dev/null 2>&1 && git rev-parse --git-dir >/dev/null 2>&1; then $(MAKE) --no-print-directory format-check; \
 	else echo "make test: clang-format not installed: format-check skipped" >&2; fi
 
+# Every benchmark, each figure beside its floor: the Google Benchmark targets, start-up, a 30-day
+# :advance and a 100,000-request session through palisk against kivo-sandbox (minutes in all).
 bench: build
-	$(BUILD)/bench/kivo_bench
-	$(BUILD)/bench/kivo_store_bench
-	$(BUILD)/bench/kivo_plist_bench
+	bench/run.py $(BUILD)
 
 bench-startup: build
 	bench/startup.py $(BUILD)

@@ -195,6 +195,16 @@ TEST_F(EngineBridge, ReceiptsAndCredentialsNeverReachATrace) {
     EXPECT_EQ(raw.find("abc"), std::string::npos);
     EXPECT_EQ(raw.find("\\\"R\\\""), std::string::npos);
     EXPECT_NE(raw.find("apple"), std::string::npos);
+
+    // A failure text echoing a credential, and a message whose whole argument is one.
+    ScriptedHandler::reg("user", "kivoServiceLogin", ScriptedHandler::fail(30001, R"(bad {"session_token":"s3"})"));
+    KivoSDK_Unity_IOSPlugin::pushMsgWithValue(request(4, "user", "kivoServiceLogin", "plain-token-value"));
+    const std::string failure = events.withCode(10103).at(0).text;
+    EXPECT_EQ(failure.find("s3"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("plain-token-value"), std::string::npos) << failure;
+    Json failed = parse(failure);
+    EXPECT_EQ(failed["arg"], "******");
+    EXPECT_EQ(failed["protocol"], "user_kivoServiceLogin");
 }
 
 TEST(TraceScrub, ComputeParamStrCases) {
