@@ -22,7 +22,7 @@ public:
 
     // consoleLabel, when not empty, prefixes one console line per call ("<label>: <name> <detail>"),
     // so a person running palisk sees what reached the stand-in.
-    static constexpr size_t kLimit = 4096;
+    static constexpr size_t kLimit = 1024;
 
     explicit CallJournal(std::string consoleLabel = {}) : label_(std::move(consoleLabel)) {}
 
