@@ -197,7 +197,8 @@ TEST_F(EngineBridge, ReceiptsAndCredentialsNeverReachATrace) {
     EXPECT_NE(raw.find("apple"), std::string::npos);
 
     // A failure text echoing a credential, and a message whose whole argument is one.
-    ScriptedHandler::reg("user", "kivoServiceLogin", ScriptedHandler::fail(30001, R"(bad {"session_token":"s3"})"));
+    ScriptedHandler::reg("user", "kivoServiceLogin",
+                         ScriptedHandler::fail(30001, R"(bad {"session_token":"s3"})"));
     KivoSDK_Unity_IOSPlugin::pushMsgWithValue(request(4, "user", "kivoServiceLogin", "plain-token-value"));
     const std::string failure = events.withCode(10103).at(0).text;
     EXPECT_EQ(failure.find("s3"), std::string::npos) << failure;
