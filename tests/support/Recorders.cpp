@@ -129,6 +129,7 @@ bool ConsoleCapture::contains(const std::string& fragment) const {
 }
 
 void RecordingCommiter::commitFail(int code, const OptText& failMsg) {
+    noteAnswered();
     {
         std::lock_guard lock(mutex_);
         answers_.push_back({false, code, failMsg});
@@ -137,6 +138,7 @@ void RecordingCommiter::commitFail(int code, const OptText& failMsg) {
 }
 
 void RecordingCommiter::commitCallbackMsg(const OptText& msg) {
+    noteAnswered();
     {
         std::lock_guard lock(mutex_);
         answers_.push_back({true, 0, msg});
