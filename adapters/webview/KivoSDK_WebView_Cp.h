@@ -13,6 +13,4 @@ class KivoSDK_WebView_Cp : public KivoSDK_ComponentBase {
     std::shared_ptr<KivoSDK_ComponentVersion> b_initVersion() override;
     bool b_adapterDependenceLibVersion() override;
     bool b_InitData() override;
-
-    static const std::vector<std::string>& dealerClassNames();
 };
