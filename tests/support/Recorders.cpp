@@ -146,6 +146,16 @@ void RecordingCommiter::commitCallbackMsg(const OptText& msg) {
     answered_.notify_all();
 }
 
+void expectNoSecretIn(const std::vector<EventBusRecorder::Event>& events,
+                      const std::vector<std::string>& secrets) {
+    for (const auto& event : events) {
+        for (const std::string& secret : secrets) {
+            if (secret.empty()) continue;
+            EXPECT_EQ(event.text.find(secret), std::string::npos) << event.code << " " << event.text;
+        }
+    }
+}
+
 std::vector<Json> EngineRecorder::sdkErrors() const {
     std::vector<Json> errors;
     for (const auto& m : messagesTo("onKivoPhoneError")) errors.push_back(m.json());
