@@ -10,6 +10,10 @@ using kivo::OptText;
 
 namespace {
 
+// SDK events of a request's answer.
+constexpr int kDealSuccessEvent = 10102;
+constexpr int kDealFailEvent = 10103;
+
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     if (from.empty()) return;
     size_t pos = 0;
@@ -39,7 +43,8 @@ void KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(const OptText& result, con
                                                       const OptText& tag) {
     if (!KivoSDK_Event_Analytic_Listener::hasObservers()) return;
     std::string msg = computeParamStr(result, subOrder).value_or("");
-    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10102, traceText(tag, msg, arg, mainOrder, subOrder));
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(kDealSuccessEvent,
+                                                      traceText(tag, msg, arg, mainOrder, subOrder));
 }
 
 void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& failMsg,
@@ -47,7 +52,8 @@ void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& 
                                                        const OptText& arg, const OptText& tag) {
     if (!KivoSDK_Event_Analytic_Listener::hasObservers()) return;
     std::string msg = "core:" + kivo::decimal(code) + ",errorMsg:" + kivo::orNull(failMsg);
-    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10103, traceText(tag, msg, arg, mainOrder, subOrder));
+    KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(kDealFailEvent,
+                                                      traceText(tag, msg, arg, mainOrder, subOrder));
 }
 
 OptText KivoSDK_Component_Msg_Event_Tool::computeParamStr(const OptText& text, const OptText& subOrder) {
