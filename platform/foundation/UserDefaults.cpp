@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
@@ -86,7 +87,20 @@ bool UserDefaults::saveLocked() {
     }
     auto xml = writeXmlPropertyList(values_);
     lastWriteOk_ = xml && writeFileAtomically(path_, *xml);
+    if (!lastWriteOk_ && xml) scheduleRetryLocked();
     return lastWriteOk_;
+}
+
+void UserDefaults::scheduleRetryLocked() {
+    if (retryScheduled_) return;
+    retryScheduled_ = true;
+    std::weak_ptr<int> alive = alive_;
+    MainQueue::shared().after(kRetryDelay, [this, alive] {
+        if (!alive.lock()) return;
+        std::lock_guard lock(mutex_);
+        retryScheduled_ = false;
+        if (!lastWriteOk_) saveLocked();
+    });
 }
 
 std::optional<Json> UserDefaults::objectForKey(const std::string& key) {
@@ -158,6 +172,7 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
+    if (!lastWriteOk_ && writable_) saveLocked();
     return lastWriteOk_;
 }
 

@@ -104,6 +104,8 @@ private:
     void putLocked(const std::string& key, std::string text, bool journal);
     bool eraseLocked(const std::string& key, bool journal);
     void appendLocked(char op, const std::string& key, const std::string& text);
+    // Appends the records waiting in memory; false when they still wait.
+    bool flushPendingLocked();
     void dropOverflowLocked(std::vector<std::string>* dropped);
     bool foldLocked();
     void scheduleSyncLocked();
@@ -124,6 +126,8 @@ private:
     int journalFd_ = -1;
     uint64_t journalBytes_ = 0;
     size_t journalRecords_ = 0;
+    std::string pending_;  // records not yet on disk (a full disk): appended again at every chance
+    size_t pendingRecords_ = 0;
     size_t loadedCount_ = 0;     // entries read at launch, before expiry
     bool needFold_ = false;      // the file was moved aside: the kept entries are to be written anew
     bool journalDirty_ = false;  // appended since the last flush

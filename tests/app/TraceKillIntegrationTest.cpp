@@ -3,8 +3,12 @@
 // with kivo-sandbox up.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <thread>
@@ -22,6 +26,10 @@ namespace {
 
 constexpr int kBurst = 12;
 constexpr const char* kStepPath = "/api/game_trace/step_report";
+// A file size limit that the user defaults and the keychain item of a launch fit in, and no
+// journal record of a report padded with kPad.
+constexpr rlim_t kFullDiskBytes = 800;
+const std::string kPad(1000, 'p');
 
 // The answer line of a call, and its code ("" for any other line).
 std::string answerCode(const std::string& line, int callbackId) {
@@ -41,10 +49,27 @@ protected:
                                            *kivo::writeXmlPropertyList(SandboxBackend::testConfig(baseUrl)));
     }
 
-    static std::unique_ptr<LiveChild> launch() {
-        auto child = std::make_unique<LiveChild>(
-            std::vector<std::string>{KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home",
-                                     kivo::test::homeDir() + "/palisk", "--manual-clock"});
+    static std::unique_ptr<LiveChild> launch() { return launchWithFileSizeLimit(RLIM_INFINITY); }
+
+    // palisk whose files cannot grow past limit bytes, as on a full disk: writes past it fail
+    // (EFBIG, SIGXFSZ ignored) until the test lifts the limit with prlimit.
+    static std::unique_ptr<LiveChild> launchWithFileSizeLimit(rlim_t limit) {
+        const std::vector<std::string> argv{KIVO_PALISK_BINARY,
+                                            "--bundle",
+                                            kivo::test::testBundle(),
+                                            "--home",
+                                            kivo::test::homeDir() + "/palisk",
+                                            "--manual-clock"};
+        // Only the child is to be held to the limit: it is lowered just for the spawn.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (limit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);  // inherited by the child
+            const rlimit low{limit, saved.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &low);
+        }
+        auto child = std::make_unique<LiveChild>(argv);
+        setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_TRUE(child->started());
         return child;
     }
@@ -95,11 +120,20 @@ protected:
     std::map<std::string, int> relaunchOnline(const std::set<std::string>& lost) {
         writeConfig(sandbox->baseUrl());
         auto child = launch();
-        auto received = [&] {
-            std::map<std::string, int> counts;
-            for (const Json& r : sandbox->requests(kStepPath)) ++counts[r["fields"].value("report", "")];
-            return counts;
-        };
+        return beatUntilArrived(*child, lost);
+    }
+
+    // How often each report reached the trace service itself (a scripted answer stands for a
+    // failing server in front of it).
+    std::map<std::string, int> received() const {
+        std::map<std::string, int> counts;
+        for (const Json& r : sandbox->requests(kStepPath)) {
+            if (!r.value("scripted", false)) ++counts[r["fields"].value("report", "")];
+        }
+        return counts;
+    }
+
+    std::map<std::string, int> beatUntilArrived(LiveChild& child, const std::set<std::string>& lost) {
         auto allThere = [&] {
             auto counts = received();
             for (const std::string& id : lost) {
@@ -109,18 +143,18 @@ protected:
         };
         int beats = 0;
         for (; beats < 40 && !allThere(); ++beats) {
-            child->send(":advance 5\n");
-            sync(*child, 900 + beats);
+            child.send(":advance 5\n");
+            sync(child, 900 + beats);
             // The probe and the re-sends travel over loopback in real time.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         EXPECT_LE(beats, 12) << "within a few heartbeats once the trace service is found";
         for (int i = 0; i < 3; ++i) {
-            child->send(":advance 5\n");
-            sync(*child, 950 + i);
+            child.send(":advance 5\n");
+            sync(child, 950 + i);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(child->finish(), 0) << child->stderrText();
+        EXPECT_EQ(child.finish(), 0) << child.stderrText();
         return received();
     }
 
@@ -173,6 +207,71 @@ TEST_F(TraceKill, KilledTwiceOfflineThenOnlineSendsEachOnce) {
         "b");
     lost.insert(second.begin(), second.end());
     expectEachOnce(lost, relaunchOnline(lost));
+}
+
+TEST_F(TraceKill, ReportsAFailingServerAnsweredAreKeptAndArriveOnce) {
+    // A gateway in front of the trace service fails the first sends and the first re-sends.
+    writeConfig(sandbox->baseUrl());
+    sandbox->script({kStepPath, 502, R"({"code":502,"msg":"Bad Gateway"})", 0, 2 * kBurst});
+    auto child = launch();
+    for (int i = 0; i < kBurst; ++i) {
+        child->send(
+            kivo::test::requestLine("trace", "gameStep", 100 + i, Json{{"report", "g" + std::to_string(i)}}));
+    }
+    // The answers come in any order; each is the transport failure's.
+    std::set<std::string> lost;
+    while (lost.size() < static_cast<size_t>(kBurst)) {
+        std::string code;
+        ASSERT_TRUE(child->waitForLine([&](const std::string& line) {
+            for (int i = 0; i < kBurst; ++i) {
+                code = answerCode(line, 100 + i);
+                if (code.empty()) continue;
+                lost.insert("g" + std::to_string(i));
+                return true;
+            }
+            return false;
+        })) << child->stderrText();
+        EXPECT_EQ(code, "30001");
+    }
+    expectEachOnce(lost, beatUntilArrived(*child, lost));
+}
+
+TEST_F(TraceKill, ReportsLostOnAFullDiskArriveOnceThereIsSpace) {
+    struct Case {
+        const char* name;
+        bool quit;  // a normal quit once there is space again; otherwise killed after the flush timer
+    };
+    for (const Case& c : {Case{"quit", true}, Case{"killed", false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(kivo::test::homeDir() + "/palisk");
+        sandbox->requests("", true);
+        writeConfig("http://127.0.0.1:1");
+        // Room for the small files of a launch, none for a report.
+        auto child = launchWithFileSizeLimit(kFullDiskBytes);
+        std::set<std::string> lost;
+        for (int i = 0; i < kBurst; ++i) {
+            const std::string id = std::string(c.name) + std::to_string(i);
+            child->send(
+                kivo::test::requestLine("trace", "gameStep", 100 + i, Json{{"report", id}, {"pad", kPad}}));
+            ASSERT_TRUE(child->waitForLine([&](const std::string& line) {
+                return answerCode(line, 100 + i) == "30001";
+            })) << child->stderrText();
+            lost.insert(id);
+        }
+        sync(*child, 700);
+        EXPECT_NE(child->stderrText().find("KivoSDKTrace.journal"), std::string::npos) << child->stderrText();
+
+        const rlimit space{RLIM_INFINITY, RLIM_INFINITY};
+        ASSERT_EQ(prlimit(child->pid(), RLIMIT_FSIZE, &space, nullptr), 0) << std::strerror(errno);
+        if (c.quit) {
+            EXPECT_EQ(child->finish(), 0) << child->stderrText();
+        } else {
+            child->send(":advance 1\n");
+            sync(*child, 701);
+            EXPECT_EQ(child->killWith(SIGKILL), -1);
+        }
+        expectEachOnce(lost, relaunchOnline(lost));
+    }
 }
 
 }  // namespace
