@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -25,7 +26,6 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
-#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
@@ -167,8 +167,10 @@ bool lockHome(const std::string& home, std::string* problem) {
         return false;
     }
     const std::string library = home + "/Library";
-    if (!makeFolders(library)) {
-        *problem = "cannot make the home " + home + ": " + std::strerror(errno);
+    std::error_code ec;
+    std::filesystem::create_directories(library, ec);
+    if (ec || !std::filesystem::is_directory(library, ec)) {
+        *problem = "cannot make the home " + home + ": " + (ec ? ec.message() : "not a folder");
         return false;
     }
     const std::string path = library + "/palisk.lock";

@@ -24,15 +24,17 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 TEST(PaliskHome, ASecondPaliskOnTheSameHomeExitsNamingTheOneThatHoldsIt) {
     const std::string home = kivo::test::homeDir() + "/palisk";
-    LiveChild first({KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home, "--manual-clock"});
+    LiveChild first(
+        {KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home, "--manual-clock"});
     ASSERT_TRUE(first.started());
     // Running: it has answered a request.
     first.send(kivo::test::requestLine("nosuch", "x", 1, Json::object()));
-    ASSERT_TRUE(first.waitForLine([](const std::string& l) { return kivo::test::answerIn(l, "1").has_value(); }))
-        << first.stderrText();
+    ASSERT_TRUE(first.waitForLine([](const std::string& l) {
+        return kivo::test::answerIn(l, "1").has_value();
+    })) << first.stderrText();
 
-    auto second = kivo::test::runChild({KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home},
-                                       "", 30);
+    auto second = kivo::test::runChild(
+        {KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home}, "", 30);
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_TRUE(second.stdoutLines.empty()) << "no engine started";
     auto lines = linesOf(second.stderrText);
@@ -42,10 +44,11 @@ TEST(PaliskHome, ASecondPaliskOnTheSameHomeExitsNamingTheOneThatHoldsIt) {
 
     // The first goes on undisturbed, and once it has ended the home is free.
     first.send(kivo::test::requestLine("nosuch", "x", 2, Json::object()));
-    EXPECT_TRUE(first.waitForLine([](const std::string& l) { return kivo::test::answerIn(l, "2").has_value(); }));
+    EXPECT_TRUE(
+        first.waitForLine([](const std::string& l) { return kivo::test::answerIn(l, "2").has_value(); }));
     EXPECT_EQ(first.finish(), 0) << first.stderrText();
-    auto third = kivo::test::runChild({KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home},
-                                      "", 30);
+    auto third = kivo::test::runChild(
+        {KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home}, "", 30);
     EXPECT_EQ(third.exitCode, 0) << third.stderrText;
 }
 
