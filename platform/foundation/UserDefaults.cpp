@@ -7,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
@@ -87,20 +86,13 @@ bool UserDefaults::saveLocked() {
     }
     auto xml = writeXmlPropertyList(values_);
     lastWriteOk_ = xml && writeFileAtomically(path_, *xml);
-    if (!lastWriteOk_ && xml) scheduleRetryLocked();
+    if (!lastWriteOk_ && xml) {
+        retry_.schedule([this] {
+            std::lock_guard lock(mutex_);
+            if (!lastWriteOk_) saveLocked();
+        });
+    }
     return lastWriteOk_;
-}
-
-void UserDefaults::scheduleRetryLocked() {
-    if (retryScheduled_) return;
-    retryScheduled_ = true;
-    std::weak_ptr<int> alive = alive_;
-    MainQueue::shared().after(kRetryDelay, [this, alive] {
-        if (!alive.lock()) return;
-        std::lock_guard lock(mutex_);
-        retryScheduled_ = false;
-        if (!lastWriteOk_) saveLocked();
-    });
 }
 
 std::optional<Json> UserDefaults::objectForKey(const std::string& key) {

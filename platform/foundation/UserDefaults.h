@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/RetryLater.h"
 #include "platform/foundation/Json.h"
 
 namespace kivo {
@@ -50,16 +50,13 @@ public:
 private:
     void loadLocked();
     bool saveLocked();
-    void scheduleRetryLocked();
 
     const std::string path_;
     std::mutex mutex_;
     bool loaded_ = false;
     bool lastWriteOk_ = true;
     bool writable_ = true;
-    bool retryScheduled_ = false;
-    // The retry timer holds it weakly, so a destroyed object is left alone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    RetryLater retry_{kRetryDelay};
     Json values_ = Json::object();
 };
 

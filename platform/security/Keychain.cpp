@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
@@ -245,13 +244,8 @@ bool FileKeychain::writeWaitingLocked() {
 }
 
 void FileKeychain::scheduleRetryLocked() {
-    if (retryScheduled_) return;
-    retryScheduled_ = true;
-    std::weak_ptr<int> alive = alive_;
-    MainQueue::shared().after(kRetryDelay, [this, alive] {
-        if (!alive.lock()) return;
+    retry_.schedule([this] {
         std::lock_guard lock(mutex_);
-        retryScheduled_ = false;
         writeWaitingLocked();
     });
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/RetryLater.h"
 #include "platform/foundation/Json.h"
 
 namespace kivo {
@@ -100,9 +101,7 @@ private:
     mutable bool tidied_ = false;  // the temporary files of a killed writer removed
     std::vector<Call> calls_;
     std::map<std::string, Json> waiting_;  // file → item, not yet on disk
-    bool retryScheduled_ = false;
-    // The retry timer holds it weakly, so a destroyed keychain is left alone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    RetryLater retry_{kRetryDelay};
 };
 
 }  // namespace kivo

@@ -72,6 +72,23 @@ std::string stamp(int64_t secondsAgo) {
     return kivo::decimal(kStart - secondsAgo);
 }
 
+// The copies of path moved aside as damaged.
+std::vector<std::string> movedAside(const std::string& path) {
+    const std::filesystem::path file(path);
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) {
+        if (e.path().filename().string().rfind(file.filename().string() + ".damaged-", 0) == 0)
+            aside.push_back(e.path().string());
+    }
+    return aside;
+}
+
+size_t linesWith(const kivo::test::ConsoleCapture& console, const std::string& text) {
+    size_t lines = 0;
+    for (const auto& line : console.lines()) lines += line.find(text) != std::string::npos;
+    return lines;
+}
+
 class FailTraceQueue : public testing::Test {
 protected:
     void SetUp() override {
@@ -515,17 +532,10 @@ TEST_F(FailTraceQueue, ADamagedStoreIsMovedAsideAndNeverWrittenOver) {
     ASSERT_TRUE(kivo::writeFileAtomically(filePath(), torn));
     kivo::test::ConsoleCapture console;
     start();
-    std::vector<std::filesystem::path> aside;
-    for (const auto& e :
-         std::filesystem::directory_iterator(std::filesystem::path(filePath()).parent_path())) {
-        if (e.path().filename().string().rfind("KivoSDKTrace.plist.damaged-", 0) == 0)
-            aside.push_back(e.path());
-    }
+    const std::vector<std::string> aside = movedAside(filePath());
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(fileBytes(aside[0].string()), torn);
-    size_t lines = 0;
-    for (const auto& line : console.lines()) lines += line.find("damaged") != std::string::npos;
-    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(fileBytes(aside[0]), torn);
+    EXPECT_EQ(linesWith(console, "damaged"), 1u);
     EXPECT_EQ(fileEntries(), (Json{{keep, "{}"}})) << "its whole entries in a sound file in its place";
     EXPECT_EQ(queue().queueSnapshot().count(keep), 1u);
     addReports(1);
@@ -578,9 +588,8 @@ TEST_F(FailTraceQueue, ReportsLostOnAFullDiskWaitInMemoryAndReachTheDiskOnceTher
         EXPECT_EQ(store().count(), 3u);
         kivo::test::clock().advance(Store::kSyncDelay);
         settle();
-        size_t lines = 0;
-        for (const auto& line : console.lines()) lines += line.find(journalPath()) != std::string::npos;
-        EXPECT_EQ(lines, 1u) << "one line for the journal, however often it fails";
+        EXPECT_EQ(linesWith(console, journalPath()), 1u)
+            << "one line for the journal, however often it fails";
         EXPECT_TRUE(console.contains(std::strerror(ENOSPC)));
     }
     // Space again: the flush timer appends what waited.
@@ -625,17 +634,10 @@ TEST_F(FailTraceQueue, ADamagedJournalRecordLosesOnlyItself) {
     EXPECT_EQ(queue().queueCount(), 9u);
     EXPECT_FALSE(store().contains("24_" + stamp(0) + "_1"));
     EXPECT_EQ(fileEntries().size(), 9u);
-    std::vector<std::filesystem::path> aside;
-    for (const auto& e :
-         std::filesystem::directory_iterator(std::filesystem::path(journalPath()).parent_path())) {
-        if (e.path().filename().string().rfind("KivoSDKTrace.journal.damaged-", 0) == 0)
-            aside.push_back(e.path());
-    }
+    const std::vector<std::string> aside = movedAside(journalPath());
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(fileBytes(aside[0].string()), bytes) << "the copy as it was found";
-    size_t lines = 0;
-    for (const auto& line : console.lines()) lines += line.find("damaged") != std::string::npos;
-    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(fileBytes(aside[0]), bytes) << "the copy as it was found";
+    EXPECT_EQ(linesWith(console, "damaged"), 1u);
 
     // The new journal reads back whole.
     addReports(1, 26);
