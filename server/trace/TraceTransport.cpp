@@ -37,9 +37,9 @@ void TraceTransport::post(int32_t api, const std::optional<Json>& param,
 }
 
 std::optional<std::string> TraceTransport::serverFailure(const KivoSDK_PhpApi_Reponse& reponse) {
-    if (reponse.o_httpStatus < 500) return std::nullopt;
+    if (reponse.o_statusCode < 500) return std::nullopt;
     return "【Http】【服务端异常】urlStr:" + reponse.o_urlStr +
-           ",status:" + std::to_string(reponse.o_httpStatus);
+           ",status:" + std::to_string(reponse.o_statusCode);
 }
 
 void TraceTransport::setPostForTesting(Post post) {

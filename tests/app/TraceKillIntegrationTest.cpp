@@ -274,4 +274,36 @@ TEST_F(TraceKill, ReportsLostOnAFullDiskArriveOnceThereIsSpace) {
     }
 }
 
+TEST_F(TraceKill, TheDeviceIdAFullDiskKeptFromTheKeychainIsTheSameAfterARelaunch) {
+    const std::string home = kivo::test::homeDir() + "/palisk";
+    writeConfig(sandbox->baseUrl());
+    auto report = [&](LiveChild& child, const std::string& id) {
+        child.send(kivo::test::requestLine("trace", "gameStep", 300, Json{{"report", id}}));
+        ASSERT_TRUE(child.waitForLine([](const std::string& line) { return !answerCode(line, 300).empty(); }))
+            << child.stderrText();
+    };
+    {
+        // No file of the home can be written: the device id and the user defaults wait in memory.
+        auto child = launchWithFileSizeLimit(100);
+        report(*child, "first");
+        const rlimit space{RLIM_INFINITY, RLIM_INFINITY};
+        ASSERT_EQ(prlimit(child->pid(), RLIMIT_FSIZE, &space, nullptr), 0) << std::strerror(errno);
+        EXPECT_EQ(child->finish(), 0) << child->stderrText();
+    }
+    auto defaults = kivo::readPropertyListFile(home + "/Library/Preferences/com.palisk.demo.plist");
+    ASSERT_TRUE(defaults && defaults->is_object()) << "written at the end";
+    EXPECT_TRUE(defaults->contains("argc"));
+    {
+        auto child = launch();
+        report(*child, "second");
+        EXPECT_EQ(child->finish(), 0) << child->stderrText();
+    }
+    std::map<std::string, std::string> udid;
+    for (const Json& r : sandbox->requests(kStepPath))
+        udid[r["fields"].value("report", "")] = r["fields"].value("udid", "");
+    ASSERT_EQ(udid.size(), 2u);
+    EXPECT_FALSE(udid["first"].empty());
+    EXPECT_EQ(udid["first"], udid["second"]);
+}
+
 }  // namespace

@@ -114,7 +114,7 @@ private:
                                                           {"result", Json::object()}};
             auto reponse =
                 KivoSDK_PhpApi_Reponse::initWithPhpReponse(body, KivoSDK_PhpApi_Api::getHttpApi(api));
-            reponse->o_httpStatus = *code == kBadGateway ? 502 : 200;
+            reponse->o_statusCode = *code == kBadGateway ? 502 : 200;
             if (finish) finish(reponse);
         });
     }
