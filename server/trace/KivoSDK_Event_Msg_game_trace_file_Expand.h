@@ -19,7 +19,10 @@
 // text): every report lost in transport until it is delivered, kept across launches. Each change
 // is appended at once to the journal "KivoSDKTrace.journal" beside it (so a killed app loses
 // nothing), flushed to disk by a timer at most a second later, and folded into the property list
-// at load, in the background and at termination. Any thread.
+// at load, in the background and at termination. A change a full disk kept out of the journal waits
+// in memory and is appended again at the next change and by the timer, or folded in. A damaged
+// journal record costs only itself: the journal is copied aside and the whole records kept. Any
+// thread.
 class KivoSDK_Event_Msg_game_trace_file_Expand : public KivoSDK_AppLifeCycle_Protocol::DidEnterBackground,
                                                  public KivoSDK_AppLifeCycle_Protocol::WillTerminate {
 public:

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/app/PaliskSession.h"
 #include "tests/server/ServerTestSupport.h"
@@ -304,6 +305,39 @@ TEST_F(TraceKill, TheDeviceIdAFullDiskKeptFromTheKeychainIsTheSameAfterARelaunch
     ASSERT_EQ(udid.size(), 2u);
     EXPECT_FALSE(udid["first"].empty());
     EXPECT_EQ(udid["first"], udid["second"]);
+}
+
+TEST_F(TraceKill, OneDamagedJournalRecordLosesOnlyItsOwnReport) {
+    auto lost = offlineBurstThenKill(kBurst, nullptr);
+    ASSERT_EQ(lost.size(), static_cast<size_t>(kBurst));
+    const std::string folder = kivo::test::homeDir() + "/palisk/Documents/Kivo_FailTrace";
+    std::string journal = kivo::readWholeFile(folder + "/KivoSDKTrace.journal").value_or("");
+    ASSERT_GT(journal.size(), 8u) << "killed before anything folded the journal";
+    // One flipped byte in the key of the second record (each starts with its length, little-endian).
+    auto u32 = [&journal](size_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<unsigned char>(journal[at + i])) << (8 * i);
+        return v;
+    };
+    const size_t second = 8 + u32(0);
+    const std::string record = journal.substr(second, 8 + u32(second));
+    std::string damaged;
+    for (const std::string& id : lost) {
+        if (record.find("\"" + id + "\"") != std::string::npos) damaged = id;
+    }
+    ASSERT_FALSE(damaged.empty());
+    journal[second + 8 + 5 + 2] ^= 0x20;
+    ASSERT_TRUE(kivo::writeFileAtomically(folder + "/KivoSDKTrace.journal", journal));
+
+    // Every whole record after the damaged one is read.
+    std::set<std::string> kept = lost;
+    kept.erase(damaged);
+    expectEachOnce(kept, relaunchOnline(kept));
+    size_t aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        aside += e.path().filename().string().rfind("KivoSDKTrace.journal.damaged-", 0) == 0;
+    }
+    EXPECT_EQ(aside, 1u);
 }
 
 }  // namespace
