@@ -97,11 +97,11 @@ private:
 
     const std::string folder_;
     mutable std::mutex mutex_;
+    std::map<std::string, Json> waiting_;  // file → item, not yet on disk
+    RetryLater retry_{kRetryDelay};
     bool locked_ = false;
     mutable bool tidied_ = false;  // the temporary files of a killed writer removed
     std::vector<Call> calls_;
-    std::map<std::string, Json> waiting_;  // file → item, not yet on disk
-    RetryLater retry_{kRetryDelay};
 };
 
 }  // namespace kivo
