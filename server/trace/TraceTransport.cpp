@@ -1,6 +1,7 @@
 #include "server/trace/TraceTransport.h"
 
 #include <mutex>
+#include <string>
 
 namespace kivo {
 namespace {
@@ -33,6 +34,12 @@ void TraceTransport::post(int32_t api, const std::optional<Json>& param,
     }
     KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType::traceUrl, api, param, std::move(finishBlock),
                                                    std::move(finishAbnormalBlock));
+}
+
+std::optional<std::string> TraceTransport::serverFailure(const KivoSDK_PhpApi_Reponse& reponse) {
+    if (reponse.o_statusCode < 500) return std::nullopt;
+    return "【Http】【服务端异常】urlStr:" + reponse.o_urlStr +
+           ",status:" + std::to_string(reponse.o_statusCode);
 }
 
 void TraceTransport::setPostForTesting(Post post) {

@@ -181,6 +181,31 @@ TEST_F(UserDefaultsTest, FailedWriteIsReportedAndTheValueStillReads) {
     EXPECT_EQ(defaults.integerForKey("n"), 3);
 }
 
+TEST_F(UserDefaultsTest, WhatAFullDiskKeptInMemoryIsWrittenOnceThereIsSpace) {
+    const std::string path = folder + "/d.plist";
+    struct Case {
+        const char* name;
+        std::function<void(UserDefaults&)> retry;
+    };
+    const Case cases[] = {
+        {"next change", [](UserDefaults& d) { d.setInteger(1, "other"); }},
+        {"retry timer", [](UserDefaults&) { test::clock().advance(UserDefaults::kRetryDelay); }},
+        {"synchronize", [](UserDefaults& d) { EXPECT_TRUE(d.synchronize()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        UserDefaults defaults(path);
+        setWriteFaultForTesting([path](const std::string& p) { return p == path ? ENOSPC : 0; });
+        defaults.setInteger(3, "n");
+        EXPECT_FALSE(defaults.synchronize());
+        EXPECT_FALSE(fs::exists(path));
+        setWriteFaultForTesting(nullptr);
+        c.retry(defaults);
+        EXPECT_EQ(UserDefaults(path).integerForKey("n"), 3);
+    }
+}
+
 TEST_F(UserDefaultsTest, StandardDefaultsLiveUnderPreferences) {
     EXPECT_EQ(fs::path(UserDefaults::standardUserDefaults().path()).parent_path(),
               fs::path(test::homeDir()) / "Library" / "Preferences");
