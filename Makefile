@@ -92,4 +92,4 @@ format-check:
 	@$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror && echo "format-check: clean"
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz

@@ -1,12 +1,18 @@
 #include "app/DesktopRuntime.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -21,6 +27,8 @@
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/security/Keychain.h"
 #include "platform/uikit/LifecycleDriver.h"
 
 namespace kivo {
@@ -39,6 +47,13 @@ Runtime& runtime() {
     return *r;
 }
 
+// What a failed write (a full disk) kept in memory is written while the app can still be killed
+// without warning.
+void writeWaitingState() {
+    UserDefaults::standardUserDefaults().synchronize();
+    if (auto* keychain = dynamic_cast<FileKeychain*>(&Keychain::shared())) keychain->writeWaiting();
+}
+
 // Resignation, background and termination, as far as the application has not been through them.
 void endApplication(int code) {
     Runtime& r = runtime();
@@ -50,6 +65,7 @@ void endApplication(int code) {
         if (app.applicationState() == UIApplicationState::Active) r.driver->resignActive();
         if (app.applicationState() != UIApplicationState::Background) r.driver->enterBackground();
         r.driver->terminate();
+        writeWaitingState();
     }
     MainQueue::shared().stop();
 }
@@ -61,6 +77,7 @@ void appEvent(const std::string& event) {
         r.driver->resignActive();
     } else if (event == "background") {
         r.driver->enterBackground();
+        writeWaitingState();
     } else if (event == "foreground") {
         r.driver->enterForeground();
     } else if (event == "active") {
@@ -141,6 +158,46 @@ void watchSignals(sigset_t set) {
 
 void useManualClock() {
     if (!runtime().manualClock) runtime().manualClock = ManualClock::install(SystemClock().now());
+}
+
+bool lockHome(const std::string& home, std::string* problem) {
+    struct stat st {};
+    if (::stat(home.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        *problem = "the home " + home + " is not a folder";
+        return false;
+    }
+    const std::string library = home + "/Library";
+    std::error_code ec;
+    std::filesystem::create_directories(library, ec);
+    if (ec || !std::filesystem::is_directory(library, ec)) {
+        *problem = "cannot make the home " + home + ": " + (ec ? ec.message() : "not a folder");
+        return false;
+    }
+    const std::string path = library + "/palisk.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *problem = "cannot lock the home " + home + ": " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        char buf[32] = {};
+        const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+        ::close(fd);
+        std::string pid = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+        pid.erase(pid.find_last_not_of(" \n") + 1);
+        *problem = error == EWOULDBLOCK ? "the home " + home + " is in use by another palisk (pid " +
+                                              (pid.empty() ? "?" : pid) + ")"
+                                        : "cannot lock the home " + home + ": " + std::strerror(error);
+        return false;
+    }
+    // Only the holder's pid, for the message of the next one; the lock itself is what counts.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        Console::log("palisk: could not note the pid in " + path + ": " + std::strerror(errno));
+    }
+    // Left open: the lock ends with the process.
+    return true;
 }
 
 void exitApplication(int code) {

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +16,25 @@ void usage() {
                  "usage: palisk [--bundle DIR] [--home DIR] [--manual-clock]\n"
                  "  --manual-clock  time stands still until the engine advances it (console engine:\n"
                  "                  :advance SECONDS); for tests\n");
+}
+
+// A bundle palisk can run: a folder holding the engine.
+bool checkBundle(const std::string& bundle, std::string* problem) {
+    struct stat st {};
+    if (::stat(bundle.c_str(), &st) != 0) {
+        *problem = "no bundle at " + bundle + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *problem = "the bundle " + bundle + " is not a folder";
+        return false;
+    }
+    const std::string engine = bundle + "/Frameworks/UnityFramework.framework/UnityFramework";
+    if (::stat(engine.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *problem = "no engine in the bundle " + bundle + ": " + engine + " is missing";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -45,6 +67,12 @@ int main(int argc, char** argv) {
     if (options.homePath.empty()) {
         kivo::AppEnvironment::configure(bundle, kivo::AppEnvironment::defaultHomeFor(
                                                     kivo::Bundle::bundleIdentifier().value_or("palisk")));
+    }
+
+    std::string problem;
+    if (!checkBundle(bundle, &problem) || !kivo::lockHome(kivo::AppEnvironment::homePath(), &problem)) {
+        std::fprintf(stderr, "palisk: %s\n", problem.c_str());
+        return 1;
     }
 
     auto& defaults = kivo::UserDefaults::standardUserDefaults();

@@ -8,15 +8,15 @@ kivo::BackendRequest KivoSDK_AccountLogin_Tool::requestFor(int32_t accountLoginT
     kivo::BackendRequest request;
     request.service = ESeviceType::loginUrl;
     request.api = accountLoginType;
-    request.refusedCode = 30301;
+    request.refusedCode = kRefusedCode;
     request.statusPrefix = "【账号登录-失败】账号类型：" + path;
     request.transportPrefix = "【账号登录-失败】请求服务端异常。reason:";
-    request.successEvent = 10202;
+    request.successEvent = kSuccessEvent;
     request.successEventText = [path](const KivoSDK_PhpApi_Reponse&) {
         return kivo::OptText("【账号登录-成功】账号类型：" + path);
     };
-    request.refusedEvent = 10201;
-    request.transportEvent = 30001;
+    request.refusedEvent = kRefusedEvent;
+    request.transportEvent = kivo::BackendRequest::kTransportFailCode;
     return request;
 }
 

@@ -17,4 +17,8 @@ public:
 
     // How a login on that API is answered and reported.
     static kivo::BackendRequest requestFor(int32_t accountLoginType);
+
+    static constexpr int kRefusedCode = 30301;  // the backend refused the login
+    static constexpr int kSuccessEvent = 10202;
+    static constexpr int kRefusedEvent = 10201;
 };

@@ -3,14 +3,16 @@
 #include "core/KivoSDK.h"
 #include "core/components/KivoSDK_CommonVersion.h"
 #include "core/components/KivoSDK_Res_Cp.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
-#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
 #include "core/tools/Values.h"
-#include "platform/foundation/Console.h"
+#include "server/KivoSDK_Account_Msgs.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
+#include "server/KivoSDK_Order_Msgs.h"
+#include "server/KivoSDK_PhpApi_Msgs.h"
 #include "server/KivoSDK_PhpApi_Network_Monitor.h"
 #include "server/KivoSDK_Server_IP.h"
 #include "server/KivoSDK_Server_TimeStamp.h"
+#include "server/KivoSDK_User_Msgs.h"
+#include "server/trace/KivoSDK_Event_Msgs.h"
 #include "server/trace/KivoSDK_Event_internal_processor.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_PhpApi_Cp)
@@ -44,56 +46,22 @@ bool KivoSDK_PhpApi_Cp::b_InitData() {
     return KivoSDK_ComponentBase::b_InitData();
 }
 
-const std::vector<std::string>& KivoSDK_PhpApi_Cp::dealerClassNames() {
-    static const std::vector<std::string> names = {
-        "KivoSDK_PhpApi_Msg_net_info",
-        "KivoSDK_PhpApi_Msg_net_ip",
-        "KivoSDK_PhpApi_Msg_translation_google",
-        "KivoSDK_Account_Msg_gamecenter_login",
-        "KivoSDK_Account_Msg_facebook_login",
-        "KivoSDK_Account_Msg_guest_login",
-        "KivoSDK_Account_Msg_apple_login",
-        "KivoSDK_Account_Msg_vk_login",
-        "KivoSDK_Account_Msg_twitter_login",
-        "KivoSDK_Account_Msg_line_login",
-        "KivoSDK_Account_Msg_qq_login",
-        "KivoSDK_Account_Msg_wx_login",
-        "KivoSDK_Account_Msg_mobile_login",
-        "KivoSDK_Account_Msg_kivo_login",
-        "KivoSDK_Login_Msg_user_login",
-        "KivoSDK_Login_Msg_user_autoLogin",
-        "KivoSDK_Login_Msg_user_tokenVerify",
-        "KivoSDK_Login_Msg_user_closeDel",
-        "KivoSDK_Login_Msg_user_del",
-        "KivoSDK_AccountBind_Msg_account_bind",
-        "KivoSDK_AccountBind_Msg_account_unBind",
-        "KivoSDK_Login_Msg_user_kivoServiceLogin",
-        "KivoSDK_Event_Msg_trace_gameActivate",
-        "KivoSDK_Event_Msg_trace_gameStep",
-        "KivoSDK_Event_Msg_trace_gameErr",
-        "KivoSDK_Event_Msg_trace_gameAd",
-        "KivoSDK_Event_Msg_trace_reReportEnable",
-        "KivoSDK_Order_Msg_order_getProduct",
-        "KivoSDK_Order_Msg_order_createOrder",
-        "KivoSDK_order_Msg_orderVerify_apple",
-        "KivoSDK_Order_Msg_order_verifyRestore",
-        "KivoSDK_Mobile_Msg_mobile_verifyCode",
-        "KivoSDK_Mobile_Msg_mobile_imgCode",
-        "KivoSDK_Mobile_Msg_mobile_verifyCodeByImgCode",
-        "KivoSDK_order_Msg_subOrderVerify_apple",
-        "KivoSDK_Order_Msg_order_createSubOrder",
-        "KivoSDK_Order_Msg_order_getSubProduct",
-    };
-    return names;
-}
-
 void KivoSDK_PhpApi_Cp::regSubDealer() {
-    for (const std::string& name : dealerClassNames()) {
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            kivo::Console::log("KivoSDK_PhpApi_Cp: no handler class " + name);
-            continue;
-        }
-        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
-    }
+    registerDealers<
+        KivoSDK_PhpApi_Msg_net_info, KivoSDK_PhpApi_Msg_net_ip, KivoSDK_PhpApi_Msg_translation_google,
+        KivoSDK_Account_Msg_gamecenter_login, KivoSDK_Account_Msg_facebook_login,
+        KivoSDK_Account_Msg_guest_login, KivoSDK_Account_Msg_apple_login, KivoSDK_Account_Msg_vk_login,
+        KivoSDK_Account_Msg_twitter_login, KivoSDK_Account_Msg_line_login, KivoSDK_Account_Msg_qq_login,
+        KivoSDK_Account_Msg_wx_login, KivoSDK_Account_Msg_mobile_login, KivoSDK_Account_Msg_kivo_login,
+        KivoSDK_Login_Msg_user_login, KivoSDK_Login_Msg_user_autoLogin, KivoSDK_Login_Msg_user_tokenVerify,
+        KivoSDK_Login_Msg_user_closeDel, KivoSDK_Login_Msg_user_del, KivoSDK_AccountBind_Msg_account_bind,
+        KivoSDK_AccountBind_Msg_account_unBind, KivoSDK_Login_Msg_user_kivoServiceLogin,
+        KivoSDK_Event_Msg_trace_gameActivate, KivoSDK_Event_Msg_trace_gameStep,
+        KivoSDK_Event_Msg_trace_gameErr, KivoSDK_Event_Msg_trace_gameAd,
+        KivoSDK_Event_Msg_trace_reReportEnable, KivoSDK_Order_Msg_order_getProduct,
+        KivoSDK_Order_Msg_order_createOrder, KivoSDK_order_Msg_orderVerify_apple,
+        KivoSDK_Order_Msg_order_verifyRestore, KivoSDK_Mobile_Msg_mobile_verifyCode,
+        KivoSDK_Mobile_Msg_mobile_imgCode, KivoSDK_Mobile_Msg_mobile_verifyCodeByImgCode,
+        KivoSDK_order_Msg_subOrderVerify_apple, KivoSDK_Order_Msg_order_createSubOrder,
+        KivoSDK_Order_Msg_order_getSubProduct>();
 }

@@ -17,10 +17,8 @@ class KivoSDK_PhpApi_Cp : public KivoSDK_ComponentBase {
     bool b_adapterDependenceLibVersion() override;
     bool b_InitData() override;
 
-    // Creates every handler of dealerClassNames() and registers it, in that order; a class that is
-    // not built in is skipped with one console line.
+    // Registers the component's handlers, in the order of its list.
     void regSubDealer();
-    static const std::vector<std::string>& dealerClassNames();
 
     // The host whose reachability stands for the network's.
     static constexpr const char* kReachabilityHost = "www.apple.com";

@@ -1,12 +1,10 @@
 #include "adapters/aihelp/KivoSDK_AIHelp_Cp.h"
 
+#include "adapters/aihelp/KivoSDK_AIHelp_Msgs.h"
 #include "adapters/aihelp/KivoSDK_AIHelp_Processor.h"
 #include "core/KivoSDK.h"
 #include "core/components/KivoSDK_CommonVersion.h"
 #include "core/components/KivoSDK_Res_Cp.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
-#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
-#include "platform/foundation/Console.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_AIHelp_Cp)
 
@@ -19,25 +17,9 @@ bool KivoSDK_AIHelp_Cp::b_adapterDependenceLibVersion() {
         {{KivoSDK_Common_Tag, "0.1.19.0"}, {KivoSDK_Resource_Tag, "0.6.18.0"}}, KivoSDK_AIHelp_Tag);
 }
 
-const std::vector<std::string>& KivoSDK_AIHelp_Cp::dealerClassNames() {
-    static const std::vector<std::string> names = {
-        "KivoSDK_AIHelp_Msg_aihelp_setUserInfo",
-        "KivoSDK_AIHelp_Msg_aihelp_cleanUserInfo",
-        "KivoSDK_AIHelp_Msg_aihelp_showRPA",
-        "KivoSDK_AIHelp_Msg_aihelp_updateLan",
-    };
-    return names;
-}
-
 void KivoSDK_AIHelp_Cp::regSubDealer() {
-    for (const std::string& name : dealerClassNames()) {
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            kivo::Console::log("KivoSDK_AIHelp_Cp: no handler class " + name);
-            continue;
-        }
-        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
-    }
+    registerDealers<KivoSDK_AIHelp_Msg_aihelp_setUserInfo, KivoSDK_AIHelp_Msg_aihelp_cleanUserInfo,
+                    KivoSDK_AIHelp_Msg_aihelp_showRPA, KivoSDK_AIHelp_Msg_aihelp_updateLan>();
 }
 
 bool KivoSDK_AIHelp_Cp::b_InitData() {

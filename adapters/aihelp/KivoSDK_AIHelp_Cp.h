@@ -17,6 +17,4 @@ class KivoSDK_AIHelp_Cp : public KivoSDK_ComponentBase {
     // A failed start reaches the engine as an SDK error; the answer is always true.
     bool b_initSDK() override;
     void regSubDealer();
-
-    static const std::vector<std::string>& dealerClassNames();
 };

@@ -1,13 +1,14 @@
 #include "adapters/applovin/KivoSDK_AppLovin_Cp.h"
 
+#include "adapters/applovin/KivoSDK_AppLovin_Msg_MAXAd_Static.h"
+#include "adapters/applovin/KivoSDK_AppLovin_Msg_maxAd_interstitial.h"
+#include "adapters/applovin/KivoSDK_AppLovin_Msg_maxAd_rewarded.h"
+#include "adapters/applovin/KivoSDK_AppLovin_Msgs.h"
 #include "adapters/applovin/KivoSDK_AppLovin_Processor.h"
 #include "core/KivoSDK.h"
 #include "core/components/KivoSDK_CommonVersion.h"
 #include "core/components/KivoSDK_Res_Cp.h"
 #include "core/listeners/KivoSDK_Common_Listener.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
-#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
-#include "platform/foundation/Console.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_AppLovin_Cp)
 
@@ -20,26 +21,13 @@ bool KivoSDK_AppLovin_Cp::b_adapterDependenceLibVersion() {
         {{KivoSDK_Common_Tag, "0.1.23.0"}, {KivoSDK_Resource_Tag, "0.6.20.1"}}, KivoSDK_AppLovin_Tag);
 }
 
-const std::vector<std::string>& KivoSDK_AppLovin_Cp::dealerClassNames() {
-    static const std::vector<std::string> names = {
-        "KivoSDK_AppLovin_Msg_maxAd_init",        "KivoSDK_AppLovin_Msg_maxAd_interstitial",
-        "KivoSDK_AppLovin_Msg_maxAd_rewarded",    "KivoSDK_AppLovin_Msg_maxAd_banner",
-        "KivoSDK_AppLovin_Msg_maxAd_mrec",        "KivoSDK_AppLovin_Msg_maxAd_closeMREC",
-        "KivoSDK_AppLovin_Msg_maxAd_closeBanner", "KivoSDK_AppLovin_Msg_maxAd_showMediationDebugger",
-    };
-    return names;
-}
-
 bool KivoSDK_AppLovin_Cp::b_InitData() {
     KivoSDK_Common_Listener::registerCommonListener(this);
-    for (const std::string& name : dealerClassNames()) {
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            kivo::Console::log("KivoSDK_AppLovin_Cp: no handler class " + name);
-            continue;
-        }
-        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
-    }
+    registerDealers<KivoSDK_AppLovin_Msg_maxAd_init, KivoSDK_AppLovin_Msg_maxAd_interstitial,
+                    KivoSDK_AppLovin_Msg_maxAd_rewarded, KivoSDK_AppLovin_Msg_maxAd_banner,
+                    KivoSDK_AppLovin_Msg_maxAd_mrec, KivoSDK_AppLovin_Msg_maxAd_closeMREC,
+                    KivoSDK_AppLovin_Msg_maxAd_closeBanner,
+                    KivoSDK_AppLovin_Msg_maxAd_showMediationDebugger>();
     return KivoSDK_ComponentBase::b_InitData();
 }
 

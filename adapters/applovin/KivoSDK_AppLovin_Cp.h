@@ -19,6 +19,4 @@ class KivoSDK_AppLovin_Cp : public KivoSDK_ComponentBase, public KivoSDK_Common_
     void Common_Protocol_Msg(const kivo::Notification& notification) override;
     // Starts the client; a failure goes to the engine as an SDK error.
     void startInitSDK();
-
-    static const std::vector<std::string>& dealerClassNames();
 };

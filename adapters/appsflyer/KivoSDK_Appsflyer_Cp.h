@@ -22,6 +22,4 @@ class KivoSDK_Appsflyer_Cp : public KivoSDK_ComponentBase, public KivoSDK_Common
     void Common_Protocol_Msg(const kivo::Notification& notification) override;
     // Starts the client; a failure goes to the engine as an SDK error.
     void startInitSDK();
-
-    static const std::vector<std::string>& dealerClassNames();
 };

@@ -1,13 +1,11 @@
 #include "adapters/facebook/KivoSDK_Facebook_Cp.h"
 
+#include "adapters/facebook/KivoSDK_Facebook_Msgs.h"
 #include "adapters/facebook/KivoSDK_Facebook_Processor.h"
 #include "core/KivoSDK.h"
 #include "core/components/KivoSDK_CommonVersion.h"
 #include "core/components/KivoSDK_Res_Cp.h"
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
-#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
-#include "platform/foundation/Console.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_Facebook_Cp)
 
@@ -20,26 +18,12 @@ bool KivoSDK_Facebook_Cp::b_adapterDependenceLibVersion() {
         {{KivoSDK_Common_Tag, "0.1.23.0"}, {KivoSDK_Resource_Tag, "0.6.20.0"}}, KivoSDK_Facebook_Tag);
 }
 
-const std::vector<std::string>& KivoSDK_Facebook_Cp::dealerClassNames() {
-    static const std::vector<std::string> names = {
-        "KivoSDK_FacebookLogin_Msg_facebook_userInfo", "KivoSDK_Facebook_Msg_facebook_purchaseEvent",
-        "KivoSDK_Facebook_Msg_facebook_customEvent",   "KivoSDK_Facebook_Msg_facebook_shareImg",
-        "KivoSDK_Facebook_Msg_facebook_shareLink",
-    };
-    return names;
-}
-
 bool KivoSDK_Facebook_Cp::b_InitData() {
     KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(this);
     KivoSDK_AppLifeCycle_Listener::registerAppDelegateListener(this);
-    for (const std::string& name : dealerClassNames()) {
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            kivo::Console::log("KivoSDK_Facebook_Cp: no handler class " + name);
-            continue;
-        }
-        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
-    }
+    registerDealers<KivoSDK_FacebookLogin_Msg_facebook_userInfo, KivoSDK_Facebook_Msg_facebook_purchaseEvent,
+                    KivoSDK_Facebook_Msg_facebook_customEvent, KivoSDK_Facebook_Msg_facebook_shareImg,
+                    KivoSDK_Facebook_Msg_facebook_shareLink>();
     return KivoSDK_ComponentBase::b_InitData();
 }
 

@@ -24,6 +24,4 @@ class KivoSDK_Facebook_Cp : public KivoSDK_ComponentBase,
 
     void didFinishLaunching(const kivo::Notification& notification) override;
     void onOpenURL(const kivo::Notification& notification) override;
-
-    static const std::vector<std::string>& dealerClassNames();
 };

@@ -1,13 +1,11 @@
 #include "adapters/firebase/KivoSDK_Firebase_Cp.h"
 
+#include "adapters/firebase/KivoSDK_Firebase_Msgs.h"
 #include "adapters/firebase/KivoSDK_Firebase_Processor.h"
 #include "core/KivoSDK.h"
 #include "core/components/KivoSDK_CommonVersion.h"
 #include "core/components/KivoSDK_Res_Cp.h"
 #include "core/listeners/KivoSDK_Common_Listener.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
-#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
-#include "platform/foundation/Console.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_Firebase_Cp)
 
@@ -20,25 +18,11 @@ bool KivoSDK_Firebase_Cp::b_adapterDependenceLibVersion() {
         {{KivoSDK_Common_Tag, "0.1.23.0"}, {KivoSDK_Resource_Tag, "0.6.20.0"}}, KivoSDK_Firebase_Tag);
 }
 
-const std::vector<std::string>& KivoSDK_Firebase_Cp::dealerClassNames() {
-    static const std::vector<std::string> names = {
-        "KivoSDK_Firebase_Msg_firebase_purchaseEvent", "KivoSDK_Firebase_Msg_firebase_customEvent",
-        "KivoSDK_Firebase_Msg_firebase_setUserId",     "KivoSDK_Firebase_Msg_firebase_setCustomKey",
-        "KivoSDK_Firebase_Msg_firebase_customLog",     "KivoSDK_Firebase_Msg_firebase_customExc",
-    };
-    return names;
-}
-
 bool KivoSDK_Firebase_Cp::b_InitData() {
     KivoSDK_Common_Listener::registerCommonListener(this);
-    for (const std::string& name : dealerClassNames()) {
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            kivo::Console::log("KivoSDK_Firebase_Cp: no handler class " + name);
-            continue;
-        }
-        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
-    }
+    registerDealers<KivoSDK_Firebase_Msg_firebase_purchaseEvent, KivoSDK_Firebase_Msg_firebase_customEvent,
+                    KivoSDK_Firebase_Msg_firebase_setUserId, KivoSDK_Firebase_Msg_firebase_setCustomKey,
+                    KivoSDK_Firebase_Msg_firebase_customLog, KivoSDK_Firebase_Msg_firebase_customExc>();
     return KivoSDK_ComponentBase::b_InitData();
 }
 

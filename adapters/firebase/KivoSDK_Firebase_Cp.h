@@ -20,6 +20,4 @@ class KivoSDK_Firebase_Cp : public KivoSDK_ComponentBase, public KivoSDK_Common_
     void Common_Protocol_Msg(const kivo::Notification& notification) override;
     // Configures the client; a failure goes to the engine as an SDK error.
     void startInitSDK();
-
-    static const std::vector<std::string>& dealerClassNames();
 };

@@ -2,9 +2,9 @@
 
 #include "adapters/kivoacc/KivoSDK_KivoAcc_Msg_kivoacc_userInfo.h"
 #include "adapters/kivoacc/KivoSDK_KivoAcc_Processor.h"
-#include "adapters/webview/KivoSDK_WebView_Cp.h"
 #include "core/KivoSDK.h"
 #include "core/components/KivoSDK_CommonVersion.h"
+#include "core/components/KivoSDK_ComponentTags.h"
 #include "core/components/KivoSDK_Res_Cp.h"
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
 #include "core/routing/KivoSDK_MsgDispather.h"

@@ -1,14 +1,12 @@
 #include "adapters/push/KivoSDK_JGPush_Cp.h"
 
+#include "adapters/push/KivoSDK_JGPush_Msgs.h"
 #include "adapters/push/KivoSDK_JGPush_Processor.h"
 #include "adapters/push/KivoSDK_Notification.h"
 #include "core/KivoSDK.h"
 #include "core/components/KivoSDK_CommonVersion.h"
 #include "core/components/KivoSDK_Res_Cp.h"
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
-#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
-#include "platform/foundation/Console.h"
 #include "platform/usernotifications/UserNotifications.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_JGPush_Cp)
@@ -22,28 +20,14 @@ bool KivoSDK_JGPush_Cp::b_adapterDependenceLibVersion() {
         {{KivoSDK_Common_Tag, "0.1.19.0"}, {KivoSDK_Resource_Tag, "0.6.18.0"}}, KivoSDK_JGPush_Tag);
 }
 
-const std::vector<std::string>& KivoSDK_JGPush_Cp::dealerClassNames() {
-    static const std::vector<std::string> names = {
-        "KivoSDK_JGPush_Msg_jgPush_local",           "KivoSDK_JGPush_Msg_jgPush_removeLocal",
-        "KivoSDK_JGPush_Msg_jgPush_addTags",         "KivoSDK_JGPush_Msg_jgPush_deleteTags",
-        "KivoSDK_JGPush_Msg_jgPush_getTags",         "KivoSDK_JGPush_Msg_jgPush_setUserLan",
-        "KivoSDK_JGPush_Msg_jgPush_regid",           "KivoSDK_JGPush_Msg_jgPush_cleanTags",
-        "KivoSDK_JGPush_Msg_jgPush_checkPermission",
-    };
-    return names;
-}
-
 bool KivoSDK_JGPush_Cp::b_InitData() {
     KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(this);
     KivoSDK_AppLifeCycle_Listener::registerAppDelegateListener(this);
-    for (const std::string& name : dealerClassNames()) {
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            kivo::Console::log("KivoSDK_JGPush_Cp: no handler class " + name);
-            continue;
-        }
-        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
-    }
+    registerDealers<KivoSDK_JGPush_Msg_jgPush_local, KivoSDK_JGPush_Msg_jgPush_removeLocal,
+                    KivoSDK_JGPush_Msg_jgPush_addTags, KivoSDK_JGPush_Msg_jgPush_deleteTags,
+                    KivoSDK_JGPush_Msg_jgPush_getTags, KivoSDK_JGPush_Msg_jgPush_setUserLan,
+                    KivoSDK_JGPush_Msg_jgPush_regid, KivoSDK_JGPush_Msg_jgPush_cleanTags,
+                    KivoSDK_JGPush_Msg_jgPush_checkPermission>();
     return KivoSDK_ComponentBase::b_InitData();
 }
 

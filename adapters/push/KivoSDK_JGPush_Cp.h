@@ -28,6 +28,4 @@ class KivoSDK_JGPush_Cp
     void didFinishLaunching(const kivo::Notification& notification) override;
     void didBecomeActive(const kivo::Notification& notification) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(const kivo::Notification& notification) override;
-
-    static const std::vector<std::string>& dealerClassNames();
 };

@@ -1,14 +1,12 @@
 #include "adapters/storekit/KivoSDK_ApplePay_Cp.h"
 
 #include "adapters/storekit/KivoSDK_ApplePay_Check_UnFinishOrder.h"
+#include "adapters/storekit/KivoSDK_ApplePay_Msgs.h"
 #include "adapters/storekit/KivoSDK_ApplePay_Processor.h"
 #include "core/KivoSDK.h"
 #include "core/components/KivoSDK_CommonVersion.h"
 #include "core/components/KivoSDK_Res_Cp.h"
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
-#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
-#include "platform/foundation/Console.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_ApplePay_Cp)
 
@@ -23,25 +21,12 @@ bool KivoSDK_ApplePay_Cp::b_InitData() {
     return KivoSDK_ComponentBase::b_InitData();
 }
 
-const std::vector<std::string>& KivoSDK_ApplePay_Cp::dealerClassNames() {
-    static const std::vector<std::string> names = {
-        "KivoSDK_ApplePay_Msg_applePay_inAppPurchases", "KivoSDK_ApplePay_Msg_applePay_finishTransaction",
-        "KivoSDK_ApplePay_Msg_applePay_leakOrder",      "KivoSDK_ApplePay_Msg_applePay_localProduct",
-        "KivoSDK_ApplePay_Msg_applePay_subPurchases",   "KivoSDK_ApplePay_Msg_applePay_transactionInfo",
-        "KivoSDK_ApplePay_Msg_applePay_transactionId",  "KivoSDK_ApplePay_Msg_applePay_localSubProduct",
-    };
-    return names;
-}
-
 void KivoSDK_ApplePay_Cp::regSubDealer() {
-    for (const std::string& name : dealerClassNames()) {
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            kivo::Console::log("KivoSDK_ApplePay_Cp: no handler class " + name);
-            continue;
-        }
-        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
-    }
+    registerDealers<
+        KivoSDK_ApplePay_Msg_applePay_inAppPurchases, KivoSDK_ApplePay_Msg_applePay_finishTransaction,
+        KivoSDK_ApplePay_Msg_applePay_leakOrder, KivoSDK_ApplePay_Msg_applePay_localProduct,
+        KivoSDK_ApplePay_Msg_applePay_subPurchases, KivoSDK_ApplePay_Msg_applePay_transactionInfo,
+        KivoSDK_ApplePay_Msg_applePay_transactionId, KivoSDK_ApplePay_Msg_applePay_localSubProduct>();
 }
 
 std::shared_ptr<KivoSDK_ComponentVersion> KivoSDK_ApplePay_Cp::b_initVersion() {

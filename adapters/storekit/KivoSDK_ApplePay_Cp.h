@@ -15,11 +15,9 @@ class KivoSDK_ApplePay_Cp : public KivoSDK_ComponentBase,
     KIVO_DECLARE_CLASS(KivoSDK_ApplePay_Cp, KivoSDK_ComponentBase)
 
     bool b_InitData() override;
-    // Creates every handler of dealerClassNames() and registers it, in that order.
+    // Registers the component's handlers, in the order of its list.
     void regSubDealer();
     std::shared_ptr<KivoSDK_ComponentVersion> b_initVersion() override;
     bool b_adapterDependenceLibVersion() override;
     void didFinishLaunching(const kivo::Notification& notification) override;
-
-    static const std::vector<std::string>& dealerClassNames();
 };

@@ -7,10 +7,8 @@
 #include "core/components/KivoSDK_Res_Cp.h"
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
 #include "core/listeners/KivoSDK_Common_Listener.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
 #include "core/tools/KivoSDK_ViewTool.h"
-#include "platform/foundation/Console.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_UMP_Cp)
 
@@ -31,14 +29,7 @@ bool KivoSDK_UMP_Cp::b_InitData() {
     KivoSDK_AppLifeCycle_Listener::registerAppLifeCycleListener(this);
     KivoSDK_AppLifeCycle_Listener::registerAppDelegateListener(this);
     KivoSDK_Common_Listener::registerCommonListener(this);
-    for (const char* name : {"KivoSDK_UMP_Msg_ump_show", "KivoSDK_UMP_Msg_ump_isPrivacy"}) {
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            kivo::Console::log(std::string("KivoSDK_UMP_Cp: no handler class ") + name);
-            continue;
-        }
-        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
-    }
+    registerDealers<KivoSDK_UMP_Msg_ump_show, KivoSDK_UMP_Msg_ump_isPrivacy>();
     return KivoSDK_ComponentBase::b_InitData();
 }
 

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "core/components/KivoSDK_ComponentBase.h"
-
-inline const std::string& KivoSDK_WebView_Tag = *new std::string("KivoSDK_WebView");
+#include "core/components/KivoSDK_ComponentTags.h"
 
 // In-game web pages with a script bridge, and browser views: the "webView" messages.
 class KivoSDK_WebView_Cp : public KivoSDK_ComponentBase {
@@ -14,6 +13,4 @@ class KivoSDK_WebView_Cp : public KivoSDK_ComponentBase {
     std::shared_ptr<KivoSDK_ComponentVersion> b_initVersion() override;
     bool b_adapterDependenceLibVersion() override;
     bool b_InitData() override;
-
-    static const std::vector<std::string>& dealerClassNames();
 };

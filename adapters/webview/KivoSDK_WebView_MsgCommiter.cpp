@@ -14,6 +14,7 @@ void KivoSDK_WebView_MsgCommiter::commitFail(int code, const kivo::OptText& fail
 }
 
 void KivoSDK_WebView_MsgCommiter::answer(int code, const kivo::OptText& msg, int event) {
+    noteAnswered();
     const std::string json = KivoSDK_WebView_JSAndOC::getNavtiveCallWebDataWithMainOrder(
         o_mainOrder(), o_subOrder(), msg, o_callbackId(), code);
     if (auto block = o_sdkDealResultBlock()) block(json);

@@ -9,6 +9,10 @@ using kivo::OptText;
 
 namespace {
 
+// SDK events of a request's answer.
+constexpr int kDealSuccessEvent = 10102;
+constexpr int kDealFailEvent = 10103;
+
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     if (from.empty()) return;
     size_t pos = 0;
@@ -42,7 +46,7 @@ void KivoSDK_Component_Msg_Event_Tool::sendDealSucMsg(const OptText& result, con
     if (!KivoSDK_Event_Analytic_Listener::hasObservers()) return;
     std::string msg = computeParamStr(result, subOrder).value_or("");
     KivoSDK_Event_Analytic_Listener::sendScrubbedEventNotification(
-        10102, traceText(tag, msg, arg, mainOrder, subOrder));
+        kDealSuccessEvent, traceText(tag, msg, arg, mainOrder, subOrder));
 }
 
 void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& failMsg,
@@ -54,7 +58,7 @@ void KivoSDK_Component_Msg_Event_Tool::sendDealFailMsg(int code, const OptText& 
         kivo::scrubValueForTrace(Json("core:" + kivo::decimal(code) + ",errorMsg:" + kivo::orNull(failMsg)))
             .get<std::string>();
     KivoSDK_Event_Analytic_Listener::sendScrubbedEventNotification(
-        10103, traceText(tag, msg, arg, mainOrder, subOrder));
+        kDealFailEvent, traceText(tag, msg, arg, mainOrder, subOrder));
 }
 
 OptText KivoSDK_Component_Msg_Event_Tool::computeParamStr(const OptText& text, const OptText& subOrder) {

@@ -18,6 +18,9 @@ using kivo::OptText;
 
 namespace {
 
+// The SDK event of every request the engine sends.
+constexpr int kEngineRequestEvent = 10105;
+
 [[maybe_unused]] const bool g_entryRegistered =
     (kivo::registerClassMethod("KivoSDK_Unity", "unityCallFunc:", &KivoSDK_Unity::unityCallFunc), true);
 
@@ -37,7 +40,7 @@ OptText traceableRequest(const OptText& request) {
 void KivoSDK_Unity::unityCallFunc(const OptText& request) {
     if (KivoSDK_Event_Analytic_Listener::hasObservers()) {
         KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
-            10105, "【Engine_To_SDK_Msg】\n " + kivo::orNull(traceableRequest(request)));
+            kEngineRequestEvent, "【Engine_To_SDK_Msg】\n " + kivo::orNull(traceableRequest(request)));
     }
 
     auto parsed = KivoSDK_Tool::getJsonWithStr(request);

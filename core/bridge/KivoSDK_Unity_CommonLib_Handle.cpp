@@ -3,10 +3,18 @@
 #include "core/KivoSDK.h"
 #include "core/bridge/KivoSDK_Unity.h"
 
+namespace {
+
+// SDK events of what goes to the engine.
+constexpr int kEngineMsgEvent = 10101;
+constexpr int kEngineErrorEvent = 10104;
+
+}  // namespace
+
 void KivoSDK_Unity_CommonLib_Handle::onSDKError(int code, const kivo::OptText& failMsg) {
     KivoSDK_Unity::callSDKErrorWithErrInfo(failMsg, code);
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
-        10104,
+        kEngineErrorEvent,
         "【SDK_To_Engine_Error】\n Core:" + kivo::decimal(code) + ",ErrorMsg:" + kivo::orNull(failMsg));
 }
 
@@ -15,6 +23,6 @@ void KivoSDK_Unity_CommonLib_Handle::sendMsgToEngine(const kivo::OptText& mainOr
                                                      const kivo::OptText& msg) {
     KivoSDK_Unity::sendMsgToUnity(mainOrder, subOrder, msg);
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
-        10101, "【SDK_To_Engine_Msg】【" + kivo::orNull(mainOrder) + "-" + kivo::orNull(subOrder) +
-                   "】\n 【param】" + kivo::orNull(msg));
+        kEngineMsgEvent, "【SDK_To_Engine_Msg】【" + kivo::orNull(mainOrder) + "-" + kivo::orNull(subOrder) +
+                             "】\n 【param】" + kivo::orNull(msg));
 }

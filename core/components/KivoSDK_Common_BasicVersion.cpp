@@ -8,6 +8,10 @@
 
 namespace {
 
+// What a version lower than required reports: an SDK error and an SDK event.
+constexpr int kVersionMismatchError = 10002;
+constexpr int kVersionMismatchEvent = 10003;
+
 std::vector<std::string> splitAtPoints(const std::string& text) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -71,9 +75,10 @@ void KivoSDK_Common_BasicVersion::dealDependenceLibVersionFail(const std::string
     const std::string mismatch = "【" + kivo::orNull(componentTag) + "】依赖【" + tag +
                                  "】组件版本号不匹配。 当前【" + tag + "】组件版本号：" + getVersion() +
                                  "低于" + requiredVersion;
-    KivoSDK::ShareInstance().onSDKError(10002, mismatch);
+    KivoSDK::ShareInstance().onSDKError(kVersionMismatchError, mismatch);
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
-        10003, "【ComLib_Component_Dependence】【Fail】版本依赖关系错误信息：项目未集成" + mismatch + "组件");
+        kVersionMismatchEvent,
+        "【ComLib_Component_Dependence】【Fail】版本依赖关系错误信息：项目未集成" + mismatch + "组件");
 }
 
 std::string KivoSDK_Common_BasicVersion::versionLine() const {

@@ -1,6 +1,8 @@
 #include "core/components/KivoSDK_ComponentBase.h"
 
 #include "core/components/KivoSDK_ComponentMgr.h"
+#include "core/routing/KivoSDK_MsgDispather.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 
 KivoSDK_ComponentBase::~KivoSDK_ComponentBase() {
@@ -41,4 +43,17 @@ bool KivoSDK_ComponentBase::comAdapterDependenceLibVersion(const Requirements& r
         }
     }
     return true;
+}
+
+void KivoSDK_ComponentBase::registerDealersNamed(std::initializer_list<const char*> classNames) {
+    for (const char* name : classNames) {
+        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
+        if (!dealer) {
+            auto version = getComponentVersion();
+            kivo::Console::log((version ? kivo::orNull(version->getComponentTag()) : std::string("KivoSDK")) +
+                               ": no handler class " + name);
+            continue;
+        }
+        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
+    }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/components/KivoSDK_ComponentVersion.h"
+#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
 #include "core/tools/ClassRegistry.h"
 #include "core/tools/Object.h"
 
@@ -43,7 +46,21 @@ class KivoSDK_ComponentBase : public virtual kivo::Object {
     static bool comAdapterDependenceLibVersion(const Requirements& requirements,
                                                const kivo::OptText& componentName);
 
+    // Creates one handler of each class, in this order, from its name in the class registry and
+    // registers it with the dispatcher. The names come from the classes themselves, so a renamed
+    // handler breaks the build; one that never joined the registry is logged.
+    template <class... Dealers>
+    void registerDealers() {
+        static_assert((std::is_base_of_v<KivoSDK_MsgSubDealer_Protocol, Dealers> && ...),
+                      "a handler is a KivoSDK_MsgSubDealer_Protocol");
+        static_assert((std::is_same_v<typename Dealers::KivoSelf, Dealers> && ...),
+                      "declare each handler with KIVO_DECLARE_CLASS, or it takes its base's name");
+        registerDealersNamed({Dealers::kivoClassName()...});
+    }
+
 private:
+    void registerDealersNamed(std::initializer_list<const char*> classNames);
+
     std::mutex versionMutex_;
     std::shared_ptr<KivoSDK_ComponentVersion> componentVersion_;
 };

@@ -105,7 +105,7 @@ bool KivoSDK_ComponentMgr::registeredComponet() {
                 s.registered = false;
             }
             kivo::MainQueue::shared().after(3.0, [tag] {
-                sendEvent(10002,
+                sendEvent(kEventInitFailed,
                           "【ComLib_Component_Init】【Fail】错误信息：组件 " + tag + "初始化失败请检查");
             });
         }
@@ -119,7 +119,7 @@ bool KivoSDK_ComponentMgr::registeredComponet() {
             std::lock_guard lock(state().mutex);
             list = state().infoList.value_or(Json::array());
         }
-        sendEvent(10005, KivoSDK_Tool::getJsonStrWithArray(list));
+        sendEvent(kEventComponentInfo, KivoSDK_Tool::getJsonStrWithArray(list));
     });
 
     Json finished;
@@ -168,7 +168,7 @@ std::shared_ptr<KivoSDK_ComponentBase> KivoSDK_ComponentMgr::getComponentObjWith
             if (filedTag == *tag) return component;
         }
     }
-    sendEvent(10004, "【ComLib_Component】【Fail】错误信息：项目未集成" + *tag + "组件");
+    sendEvent(kEventNotIntegrated, "【ComLib_Component】【Fail】错误信息：项目未集成" + *tag + "组件");
     return nullptr;
 }
 

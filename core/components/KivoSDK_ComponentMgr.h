@@ -17,6 +17,11 @@ public:
     // checks each one's requirements and initialises those that pass. True when every component
     // passed; a later call repeats nothing and returns the same.
     static bool registeredComponet();
+
+    // SDK events of the start-up.
+    static constexpr int kEventInitFailed = 10002;     // a component failed its requirements
+    static constexpr int kEventNotIntegrated = 10004;  // no component under the tag asked for
+    static constexpr int kEventComponentInfo = 10005;  // the info list, 5 s after the start-up
     // Where the components are discovered: the process's class list unless a test gives its own
     // (nullptr restores the process's). The registry must outlive the registration.
     static void setClassRegistry(const kivo::ClassRegistry* registry);

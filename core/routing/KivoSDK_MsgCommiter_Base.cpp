@@ -21,10 +21,12 @@ std::shared_ptr<KivoSDK_MsgCommiter_Base> KivoSDK_MsgCommiter_Base::initWithCall
 }
 
 void KivoSDK_MsgCommiter_Base::commitCallbackMsg(const OptText& msg) {
+    noteAnswered();
     sendMsgCommiterListener(mainOrder_, subOrder_, 200, msg);
 }
 
 void KivoSDK_MsgCommiter_Base::commitFail(int code, const OptText& failMsg) {
+    noteAnswered();
     sendMsgCommiterListener(mainOrder_, subOrder_, code, failMsg);
 }
 

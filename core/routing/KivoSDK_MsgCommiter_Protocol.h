@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "core/tools/Object.h"
@@ -11,6 +12,17 @@ class KivoSDK_MsgCommiter_Protocol : public virtual kivo::Object {
 public:
     virtual void commitFail(int code, const kivo::OptText& failMsg) = 0;
     virtual void commitCallbackMsg(const kivo::OptText& msg) = 0;
+
+    // Whether anything has been answered through this object; the dispatcher's exception guard
+    // answers only a request that has no answer yet. Any thread.
+    bool hasAnswered() const { return answerGiven_.load(std::memory_order_acquire); }
+
+protected:
+    // Every implementation calls this from both answers (KivoSDK_MsgCommiter_Base does).
+    void noteAnswered() { answerGiven_.store(true, std::memory_order_release); }
+
+private:
+    std::atomic<bool> answerGiven_{false};
 };
 
 namespace kivo {

@@ -44,6 +44,12 @@ using kivo::OptText;
 
 namespace {
 
+// Failure codes of the system messages.
+constexpr int kNoComponentCode = 20101;  // sys/version: no component under the tag
+constexpr int kUnknownTagCode = 20102;   // sys/info: a tag it does not know
+constexpr int kOpenFailCode = 20103;     // sys/openUrl, sys/openSettings
+constexpr int kShareFailCode = 20104;    // sys/share
+
 std::optional<Json> parameter(const std::optional<Json>& params, const char* key) {
     return KivoSDK_Tool::getValueFromDicWithDic(params, key);
 }
@@ -77,7 +83,9 @@ void KivoSDK_BasicLib_Msg_sys_version::p_dealMsgWithSubOrder(const OptText&, con
     } catch (const std::exception& e) {
         return commiter->commitFail(kivo::kResultException, exceptionReason(e));
     }
-    if (!version) return commiter->commitFail(20101, "无对应组件版本信息内容 -- " + kivo::describe(tagValue));
+    if (!version)
+        return commiter->commitFail(kNoComponentCode,
+                                    "无对应组件版本信息内容 -- " + kivo::describe(tagValue));
     commiter->commitCallbackMsg(KivoSDK_Tool::getJsonStrWithDic(Json{
         {"majorV", kivo::decimal(version->getMajorVersion())},
         {"minorV", kivo::decimal(version->getMinorVersion())},
@@ -139,7 +147,7 @@ void KivoSDK_BasicLib_Msg_sys_info::p_dealMsgWithSubOrder(const OptText&, const 
     try {
         const InfoRow* row = infoRow(parameter(params, "tag"));
         // The failure text is the request's own parameter text, so the engine sees what it sent.
-        if (!row) return commiter->commitFail(20102, msg);
+        if (!row) return commiter->commitFail(kUnknownTagCode, msg);
         answer = row->answer();
     } catch (const std::exception& e) {
         return commiter->commitFail(kivo::kResultException, exceptionReason(e));
@@ -171,9 +179,10 @@ const kivo::OpenLinkDealer::Row kAppStoreRow{
     "app_store_url",         "打开App Store成功",
     kivo::kResultMissingArg, "参数不可为空",
     kivo::kResultMissingArg, "参数未按规定拼接--参考：itms-apps://apps.apple.com/app/id1234567890"};
-const kivo::OpenLinkDealer::Row kOpenUrlRow{"url", "打开成功", 20103, "链接打开失败", 20103, "链接打开失败"};
-const kivo::OpenLinkDealer::Row kOpenSettingsRow{nullptr, "打开设备设置成功", 0, nullptr,
-                                                 20103,   "打开设备设置失败"};
+const kivo::OpenLinkDealer::Row kOpenUrlRow{"url",          "打开成功",    kOpenFailCode,
+                                            "链接打开失败", kOpenFailCode, "链接打开失败"};
+const kivo::OpenLinkDealer::Row kOpenSettingsRow{nullptr, "打开设备设置成功", 0,
+                                                 nullptr, kOpenFailCode,      "打开设备设置失败"};
 
 }  // namespace
 
@@ -343,7 +352,7 @@ void KivoSDK_BasicLib_Msg_sys_share::p_dealMsgWithSubOrder(const OptText&, const
         if (OptText title = filledText(params, "title")) items.push_back(kivo::ShareItem::textItem(*title));
         if (OptText url = filledText(params, "url")) {
             if (!kivo::isValidUrlText(*url))
-                return commiter->commitFail(20104, "系统分享异常，invalid URL " + *url);
+                return commiter->commitFail(kShareFailCode, "系统分享异常，invalid URL " + *url);
             items.push_back(kivo::ShareItem::urlItem(*url));
         }
         if (OptText path = filledText(params, "img_path")) {
@@ -358,10 +367,10 @@ void KivoSDK_BasicLib_Msg_sys_share::p_dealMsgWithSubOrder(const OptText&, const
                 if (completed) {
                     commiter->commitCallbackMsg(std::string("系统分享操作成功"));
                 } else {
-                    commiter->commitFail(20104, "系统分享操作失败，reason:" + kivo::orNull(error));
+                    commiter->commitFail(kShareFailCode, "系统分享操作失败，reason:" + kivo::orNull(error));
                 }
             });
     } catch (const std::exception& e) {
-        commiter->commitFail(20104, "系统分享异常，" + exceptionReason(e));
+        commiter->commitFail(kShareFailCode, "系统分享异常，" + exceptionReason(e));
     }
 }

@@ -1,8 +1,6 @@
 #include "core/system/KivoSDK_DeviceSys_Cp.h"
 
-#include "core/routing/KivoSDK_MsgDispather.h"
-#include "core/routing/KivoSDK_MsgSubDealer_Protocol.h"
-#include "platform/foundation/Console.h"
+#include "core/system/KivoSDK_BasicLib_Msgs.h"
 
 KIVO_REGISTER_CLASS(KivoSDK_DeviceSys_Cp)
 
@@ -11,22 +9,12 @@ std::shared_ptr<KivoSDK_ComponentVersion> KivoSDK_DeviceSys_Cp::b_initVersion() 
 }
 
 bool KivoSDK_DeviceSys_Cp::b_InitData() {
-    static const char* const kDealers[] = {
-        "KivoSDK_BasicLib_Msg_sys_version",        "KivoSDK_BasicLib_Msg_sys_info",
-        "KivoSDK_BasicLib_Msg_sys_appStore",       "KivoSDK_BasicLib_Msg_sys_vibrator",
-        "KivoSDK_BasicLib_Msg_sys_kivoAdfrom",     "KivoSDK_BasicLib_Msg_kivo_initSDK",
-        "KivoSDK_BasicLib_Msg_kivo_componentInfo", "KivoSDK_BasicLib_Msg_sys_appReview",
-        "KivoSDK_BasicLib_Msg_sys_openUrl",        "KivoSDK_BasicLib_Msg_sys_appQuit",
-        "KivoSDK_BasicLib_Msg_sys_share",          "KivoSDK_BasicLib_Msg_sys_openSettings",
-        "KivoSDK_BasicLib_Msg_sys_updateIcon",     "KivoSDK_BasicLib_Msg_kivo_sdkTrace",
-    };
-    for (const char* name : kDealers) {
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            kivo::Console::log(std::string("KivoSDK_DeviceSys_Cp: no handler class ") + name);
-            continue;
-        }
-        KivoSDK_MsgDispather::ShareInstance().regSubDealerWithSubDealer(dealer);
-    }
+    registerDealers<KivoSDK_BasicLib_Msg_sys_version, KivoSDK_BasicLib_Msg_sys_info,
+                    KivoSDK_BasicLib_Msg_sys_appStore, KivoSDK_BasicLib_Msg_sys_vibrator,
+                    KivoSDK_BasicLib_Msg_sys_kivoAdfrom, KivoSDK_BasicLib_Msg_kivo_initSDK,
+                    KivoSDK_BasicLib_Msg_kivo_componentInfo, KivoSDK_BasicLib_Msg_sys_appReview,
+                    KivoSDK_BasicLib_Msg_sys_openUrl, KivoSDK_BasicLib_Msg_sys_appQuit,
+                    KivoSDK_BasicLib_Msg_sys_share, KivoSDK_BasicLib_Msg_sys_openSettings,
+                    KivoSDK_BasicLib_Msg_sys_updateIcon, KivoSDK_BasicLib_Msg_kivo_sdkTrace>();
     return KivoSDK_ComponentBase::b_InitData();
 }

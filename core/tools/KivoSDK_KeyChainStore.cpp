@@ -27,7 +27,8 @@ void KivoSDK_KeyChainStore::save(const kivo::OptText& key, const Json& data) {
     } else {
         kivo::Console::log("NSKeyedArchiver save fail,reason:" + error);
     }
-    // A failed add (keychain locked, disk full) is not reported: the next load finds nothing.
+    // A failed add (keychain locked) is not reported: the next load finds nothing. One a full disk
+    // refused is kept by the keychain and written once there is space.
     keychain.addItem(query);
 }
 

@@ -9,6 +9,7 @@
 #include "core/tools/KivoSDK_KeyChainStore.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/foundation/AppEnvironment.h"
+#include "platform/network/TelephonyNetworkInfo.h"
 #include "platform/uikit/DeviceInfo.h"
 #include "platform/uikit/Haptics.h"
 #include "platform/uikit/Screen.h"
@@ -89,7 +90,7 @@ std::string KivoSDK_Tool_SysInfo::getMachineModel() {
 }
 
 std::string KivoSDK_Tool_SysInfo::getSysVersion() {
-    return kivo::DeviceInfo::systemVersion();
+    return kivo::CTTelephonyNetworkInfo::systemVersion();
 }
 
 double KivoSDK_Tool_SysInfo::getRamMemory() {

@@ -31,6 +31,7 @@ public:
 
     // The machine field of uname, read once per process.
     static std::string getMachineModel();
+    // The mobile system's version: the device profile's, which every part of the SDK uses.
     static std::string getSysVersion();
 
     // Resident memory in megabytes; 2^63 when it cannot be read.

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "platform/foundation/Console.h"
@@ -22,7 +24,45 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+struct WriteState {
+    std::mutex lock;
+    std::set<std::string> failing;  // files whose last write failed and was logged
+    WriteFault fault;
+};
+
+WriteState& writeState() {
+    static auto* state = new WriteState;  // never destroyed: writers may run during exit
+    return *state;
+}
+
 }  // namespace
+
+void noteFileWrite(const std::string& path, int error) {
+    WriteState& state = writeState();
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (error == 0) {
+            state.failing.erase(path);
+            return;
+        }
+        if (!state.failing.insert(path).second) return;
+    }
+    Console::log("Could not write " + path + ": " + std::strerror(error) +
+                 "; what it holds is kept in memory and written again later");
+}
+
+void setWriteFaultForTesting(WriteFault fault) {
+    WriteState& state = writeState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.fault = std::move(fault);
+    if (!state.fault) state.failing.clear();
+}
+
+int writeFaultFor(const std::string& path) {
+    WriteState& state = writeState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.fault ? state.fault(path) : 0;
+}
 
 bool syncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -33,32 +73,45 @@ bool syncFolder(const std::string& folder) {
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
+    if (const int fault = writeFaultFor(path)) {
+        noteFileWrite(path, fault);
+        errno = fault;
+        return false;
+    }
     const std::string folder = folderOf(path);
     std::string tmp = folder + "/" + std::string(kAtomicTempPrefix) + "XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        const int error = errno;
+        noteFileWrite(path, error);
+        errno = error;
+        return false;
+    }
     const char* p = contents.data();
     size_t left = contents.size();
-    bool ok = true;
+    int error = 0;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            error = errno;
             break;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (ok && ::fchmod(fd, mode) != 0) ok = false;
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
+    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(tmp.c_str());
+        noteFileWrite(path, error);
+        errno = error;
         return false;
     }
     syncFolder(folder);
+    noteFileWrite(path, 0);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@ namespace kivo {
 // folder; on failure the temporary file is removed and path is left as it was. Temporary names
 // ("<kAtomicTempPrefix>XXXXXX") hold nothing of the target's name, so no reader takes one for a file
 // of its own.
+// A failed write writes one console line naming the file and the error, once per file until a
+// write of it succeeds (errno tells the error). Callers keep what did not reach the disk.
 bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0644);
 inline constexpr std::string_view kAtomicTempPrefix = ".kivo-tmp-";
 
@@ -40,6 +43,16 @@ FileRead readFile(const std::string& path);
 // exists), with one console line naming what and why. Returns the new path; nothing when the rename
 // failed. The new name ends in the time, so a reader matching its files by extension skips it.
 std::optional<std::string> moveAsideDamaged(const std::string& path, std::string_view why);
+
+// The log-once rule of writeFileAtomically, for writers of their own (an append-only journal):
+// error 0 records a success, anything else a failure with that errno. Thread-safe.
+void noteFileWrite(const std::string& path, int error);
+
+// A full disk for tests: while set, every write of a file whose path the hook maps to a non-zero
+// errno fails with it, before touching the disk. Writers of their own consult writeFaultFor.
+using WriteFault = std::function<int(const std::string& path)>;
+void setWriteFaultForTesting(WriteFault fault);
+int writeFaultFor(const std::string& path);
 
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool makeFolders(const std::string& path, mode_t mode = 0755);

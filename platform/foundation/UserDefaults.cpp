@@ -86,6 +86,12 @@ bool UserDefaults::saveLocked() {
     }
     auto xml = writeXmlPropertyList(values_);
     lastWriteOk_ = xml && writeFileAtomically(path_, *xml);
+    if (!lastWriteOk_ && xml) {
+        retry_.schedule([this] {
+            std::lock_guard lock(mutex_);
+            if (!lastWriteOk_) saveLocked();
+        });
+    }
     return lastWriteOk_;
 }
 
@@ -158,6 +164,7 @@ void UserDefaults::removeObjectForKey(const std::string& key) {
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
+    if (!lastWriteOk_ && writable_) saveLocked();
     return lastWriteOk_;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/RetryLater.h"
 #include "platform/foundation/Json.h"
 
 namespace kivo {
@@ -15,6 +16,8 @@ namespace kivo {
 // Missing keys read as the platform's defaults: false, 0, 0.0, nothing.
 // A file that does not parse is moved aside and its whole entries kept; a file that cannot be read
 // at all (permissions, I/O) is never written over: changes then live in memory for this run.
+// A write that fails (a full disk) keeps the values in memory; they are written again at the next
+// change, by a retry timer on the main queue, and at synchronize().
 class UserDefaults {
 public:
     static UserDefaults& standardUserDefaults();
@@ -36,8 +39,11 @@ public:
     void setInteger(int64_t value, const std::string& key) { setObject(Json(value), key); }
     void setString(const std::string& value, const std::string& key) { setObject(Json(value), key); }
     void removeObjectForKey(const std::string& key);
-    // Changes are written at once; this only reports whether the last write succeeded.
+    // Changes are written at once; this writes again what a failed write left in memory, and
+    // reports whether the values are on disk.
     bool synchronize();
+    // Seconds between attempts to write what a failed write left in memory.
+    static constexpr double kRetryDelay = 1.0;
 
     const std::string& path() const { return path_; }
 
@@ -50,6 +56,7 @@ private:
     bool loaded_ = false;
     bool lastWriteOk_ = true;
     bool writable_ = true;
+    RetryLater retry_{kRetryDelay};
     Json values_ = Json::object();
 };
 

@@ -34,7 +34,8 @@ struct CTCarrier {
 
 // The telephony facts of the device. Linux has no radio, so they come from the "Telephony"
 // dictionary of the bundle's "DeviceProfile.plist":
-//   "SystemVersion": the mobile operating system version the radio reports under ("17.0");
+//   "SystemVersion": the mobile operating system version ("17.0"), the one system version of the
+//   SDK (sys/info, the trace, Game Center, Facebook, the network type);
 //   "RadioAccessTechnology": SIM identifier -> technology name (CTRadioAccessTechnology...);
 //   "Carriers": SIM identifier -> carrier name.
 // Entries keep the file's order. A missing dictionary means a device without SIMs. Any thread.

@@ -140,6 +140,10 @@ std::vector<std::pair<std::string, Json>> FileKeychain::matchingLocked(const Jso
     }
     std::vector<std::pair<std::string, Json>> out;
     auto consider = [&](const std::string& path) {
+        if (auto it = waiting_.find(path); it != waiting_.end()) {
+            if (matches(it->second, query)) out.emplace_back(path, it->second);
+            return;
+        }
         Json item;
         switch (readItem(path, &item)) {
             case ItemRead::Found:
@@ -163,7 +167,9 @@ std::vector<std::pair<std::string, Json>> FileKeychain::matchingLocked(const Jso
         if (name.empty() || name[0] == '.' || !name.ends_with(kItemSuffix)) continue;
         paths.push_back(entry.path().string());
     }
+    for (const auto& [path, item] : waiting_) paths.push_back(path);
     std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     for (const auto& path : paths) consider(path);
     return out;
 }
@@ -196,6 +202,10 @@ OSStatus FileKeychain::addItem(const Json& attributes) {
         tidied_ = true;
         removeAtomicWriteLeftovers(folder_);
     }
+    writeWaitingLocked();
+    if (auto it = waiting_.find(path); it != waiting_.end()) {
+        return record("add", attributes, sameIdentity(it->second, item) ? errSecDuplicateItem : errSecIO);
+    }
     Json existing;
     switch (readItem(path, &existing)) {
         case ItemRead::Found:
@@ -206,10 +216,38 @@ OSStatus FileKeychain::addItem(const Json& attributes) {
             break;
     }
     auto bytes = writeBinaryPropertyList(item);
-    if (!bytes || !makeFolders(folder_, 0700) || !writeFileAtomically(path, *bytes, 0600)) {
-        return record("add", attributes, errSecIO);
+    if (!bytes) return record("add", attributes, errSecIO);
+    if (!makeFolders(folder_, 0700) || !writeFileAtomically(path, *bytes, 0600)) {
+        // The item is the caller's (the device's identity lives here): kept until it can be written.
+        waiting_[path] = std::move(item);
+        scheduleRetryLocked();
     }
     return record("add", attributes, errSecSuccess);
+}
+
+bool FileKeychain::writeWaiting() {
+    std::lock_guard lock(mutex_);
+    return writeWaitingLocked();
+}
+
+bool FileKeychain::writeWaitingLocked() {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        auto bytes = writeBinaryPropertyList(it->second);
+        if (bytes && makeFolders(folder_, 0700) && writeFileAtomically(it->first, *bytes, 0600)) {
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!waiting_.empty()) scheduleRetryLocked();
+    return waiting_.empty();
+}
+
+void FileKeychain::scheduleRetryLocked() {
+    retry_.schedule([this] {
+        std::lock_guard lock(mutex_);
+        writeWaitingLocked();
+    });
 }
 
 OSStatus FileKeychain::deleteItems(const Json& query) {
@@ -219,8 +257,10 @@ OSStatus FileKeychain::deleteItems(const Json& query) {
     auto found = matchingLocked(query, &unreadable);
     if (found.empty()) return record("delete", query, unreadable ? errSecIO : errSecItemNotFound);
     for (const auto& [path, item] : found) {
+        waiting_.erase(path);
         if (!removeFileDurably(path)) return record("delete", query, errSecIO);
     }
+    writeWaitingLocked();
     return record("delete", query, errSecSuccess);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/RetryLater.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/RecordList.h"
 
@@ -57,7 +59,9 @@ public:
 // A keychain kept in a folder (mode 0700), one file per item (mode 0600) named after its class,
 // service and account, each written atomically. Any thread; several instances over one folder
 // see the same items. An item file that does not parse is moved aside and its whole entries kept;
-// one that cannot be read is never written over (errSecIO).
+// one that cannot be read is never written over (errSecIO). An item whose write fails (a full disk)
+// is kept in memory and found as if written; it is written again at the next change, by a retry
+// timer on the main queue, and at writeWaiting().
 class FileKeychain : public Keychain {
 public:
     struct Call {
@@ -75,6 +79,9 @@ public:
 
     // Before the first unlock after a restart: items can be neither added nor read.
     void setLocked(bool locked);
+    // Writes the items a failed write kept in memory; true when none waits any more.
+    bool writeWaiting();
+    static constexpr double kRetryDelay = 1.0;
     std::vector<Call> calls() const;
     // Every item's attributes with its data, in file-name order.
     std::vector<Json> items() const;
@@ -86,9 +93,13 @@ private:
     OSStatus record(const char* operation, const Json& attributes, OSStatus status);
     // Items that cannot be read at all are left out and set unreadable.
     std::vector<std::pair<std::string, Json>> matchingLocked(const Json& query, bool* unreadable) const;
+    bool writeWaitingLocked();
+    void scheduleRetryLocked();
 
     const std::string folder_;
     mutable std::mutex mutex_;
+    std::map<std::string, Json> waiting_;  // file → item, not yet on disk
+    RetryLater retry_{kRetryDelay};
     bool locked_ = false;
     mutable bool tidied_ = false;  // the temporary files of a killed writer removed
     RecordList<Call> calls_;

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -247,23 +246,6 @@ std::string DeviceInfo::machine() {
     struct utsname u {};
     if (::uname(&u) != 0) return "";
     return u.machine;
-}
-
-std::string DeviceInfo::systemVersion() {
-    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        std::ifstream in(path);
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("VERSION_ID=", 0) != 0) continue;
-            std::string v = trim(line.substr(11));
-            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-                v = v.substr(1, v.size() - 2);
-            }
-            if (!v.empty()) return v;
-        }
-    }
-    struct utsname u {};
-    if (::uname(&u) != 0) return "";
-    return u.release;
 }
 
 std::string DeviceInfo::languageTagFromPosixLocale(std::string_view locale) {

@@ -42,8 +42,8 @@ struct ThreadUsage {
     int cpuUsage = 0;
 };
 
-// What the device says about itself, read from the machine: uname, /etc/os-release, /proc and the
-// locale environment. Any thread.
+// What the device says about itself, read from the machine: uname, /proc and the locale
+// environment. Its system version is the device profile's (CTTelephonyNetworkInfo). Any thread.
 class DeviceInfo {
 public:
     // The profile of the bundle, read at the first call; or the one a test installed.
@@ -54,8 +54,6 @@ public:
 
     // The machine field of uname, such as "x86_64".
     static std::string machine();
-    // VERSION_ID of the os-release file, or the kernel release when there is none.
-    static std::string systemVersion();
 
     // The user's languages in the platform's form ("zh-Hans-CN", "en-GB"), most preferred first,
     // from LANGUAGE, then LC_ALL, LC_MESSAGES or LANG; never empty ("en" at the least).

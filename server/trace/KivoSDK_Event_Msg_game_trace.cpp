@@ -101,16 +101,21 @@ void KivoSDK_Event_Msg_game_trace::send(const Report& report, const Json& report
     request->transportPrefix = report.transportPrefix;
     const std::string successText = report.successText;
     request->answer = [successText](const KivoSDK_PhpApi_Reponse&) -> OptText { return successText; };
-    const int32_t api = report.api;
+    // Only a report lost on the way is kept for later, a refusal is final; it is stored before the
+    // answer, so no report answered as lost can be lost.
+    auto lost = [request, commiter, api = report.api, params](const std::string& failMsg) {
+        KivoSDK_Event_Msg_game_trace_Expand::shareInstance().addFailTraceToQueue(api, params);
+        request->answerTransportFailure(failMsg, commiter);
+    };
     kivo::TraceTransport::post(
         report.api, params,
-        [request, commiter](const KivoSDK_PhpApi_ReponsePtr& reponse) {
-            if (reponse) request->answerReply(*reponse, commiter);
+        [request, commiter, lost](const KivoSDK_PhpApi_ReponsePtr& reponse) {
+            if (!reponse) return;
+            if (auto failure = kivo::TraceTransport::serverFailure(*reponse)) {
+                lost(*failure);
+                return;
+            }
+            request->answerReply(*reponse, commiter);
         },
-        [request, commiter, api, params](const std::string& failMsg) {
-            // Only a report lost on the way is kept for later, a refusal is final; it is stored
-            // before the answer, so no report answered as lost can be lost.
-            KivoSDK_Event_Msg_game_trace_Expand::shareInstance().addFailTraceToQueue(api, params);
-            request->answerTransportFailure(failMsg, commiter);
-        });
+        lost);
 }

@@ -108,8 +108,14 @@ void Expand::gameTraceReport(const Model& model, const std::string& key) {
     if (!params || !params->is_object()) params = Json::object();
     kivo::TraceTransport::post(
         model.traceType, params,
-        // Whatever the service answers, the report has arrived.
-        [this, key](const KivoSDK_PhpApi_ReponsePtr&) { store_.addSucTraceWithKey(key); },
+        // Whatever the service answers, the report has arrived; a failing server has not taken it.
+        [this, model, key](const KivoSDK_PhpApi_ReponsePtr& reponse) {
+            if (reponse && kivo::TraceTransport::serverFailure(*reponse)) {
+                dealReportWithTrace(model, key);
+                return;
+            }
+            store_.addSucTraceWithKey(key);
+        },
         [this, model, key](const std::string&) { dealReportWithTrace(model, key); });
 }
 

@@ -53,8 +53,8 @@ uint32_t getU32(std::string_view in, size_t at) {
     return v;
 }
 
-// One record: payload length, payload checksum, payload (operation, key length, key, text). A record
-// cut short or failing its checksum ends the journal.
+// One record: payload length, payload checksum, payload (operation, key length, key, text). Reading
+// goes on past a damaged record to the next one whose checksum holds.
 std::string encodeRecord(char op, const std::string& key, const std::string& text) {
     std::string payload;
     payload.reserve(5 + key.size() + text.size());
@@ -124,6 +124,8 @@ void Store::resetForTesting() {
     journalFd_ = -1;
     journalBytes_ = 0;
     journalRecords_ = 0;
+    pending_.clear();
+    pendingRecords_ = 0;
     loadedCount_ = 0;
     needFold_ = false;
     journalDirty_ = false;
@@ -269,14 +271,32 @@ void Store::replayJournal() {
         return;
     }
     const std::string_view bytes = read.contents;
-    size_t at = 0;
-    while (bytes.size() - at >= 8) {
+    // The size of a sound record at `at`; 0 when none starts there.
+    auto recordAt = [&bytes](size_t at) -> size_t {
+        if (bytes.size() - at < 8) return 0;
         const uint32_t length = getU32(bytes, at);
-        if (length < 5 || length > bytes.size() - at - 8) break;
+        if (length < 5 || length > bytes.size() - at - 8) return 0;
         const std::string_view payload = bytes.substr(at + 8, length);
-        if (crc32(payload) != getU32(bytes, at + 4)) break;
+        if (crc32(payload) != getU32(bytes, at + 4) || getU32(payload, 1) > length - 5) return 0;
+        return 8 + length;
+    };
+    std::string kept;  // the sound records, written back when some bytes had to be skipped
+    size_t skipped = 0;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t size = recordAt(at);
+        if (size == 0) {
+            size_t next = at + 1;
+            while (next < bytes.size() && recordAt(next) == 0) ++next;
+            // A last record cut short is what a kill during an append leaves; anything else is damage.
+            const bool cutShort =
+                next == bytes.size() && (bytes.size() - at < 8 || getU32(bytes, at) > bytes.size() - at - 8);
+            if (!cutShort) skipped += next - at;
+            at = next;
+            continue;
+        }
+        const std::string_view payload = bytes.substr(at + 8, size - 8);
         const uint32_t keyLength = getU32(payload, 1);
-        if (keyLength > length - 5) break;
         const std::string key(payload.substr(5, keyLength));
         if (payload[0] == kAdd) {
             putLocked(key, std::string(payload.substr(5 + keyLength)), false);
@@ -284,18 +304,37 @@ void Store::replayJournal() {
             eraseLocked(key, false);
         }
         ++journalRecords_;
-        at += 8 + length;
+        kept.append(bytes.substr(at, size));
+        at += size;
     }
-    // A torn last record is cut off, so that what is appended next can be read back.
-    openJournal(at);
+    if (skipped == 0) {
+        // A torn last record is cut off, so that what is appended next can be read back.
+        openJournal(kept.size());
+        return;
+    }
+    const std::string why = kivo::decimal(static_cast<int64_t>(skipped)) + " damaged bytes skipped, " +
+                            kivo::decimal(static_cast<int64_t>(journalRecords_)) + " whole records kept";
+    if (!kivo::moveAsideDamaged(path, why)) {
+        // Left as it is: appended records are found again past the damage, and nothing folds it away.
+        plistWritable_ = false;
+        openJournal(bytes.size());
+        return;
+    }
+    // The whole records go into a new journal, and into the property list at the fold.
+    needFold_ = plistWritable_;
+    const size_t records = journalRecords_;
+    journalRecords_ = 0;
+    openJournal(0);
+    pending_ = std::move(kept);
+    pendingRecords_ = records;
+    if (!flushPendingLocked()) scheduleSyncLocked();
 }
 
 bool Store::openJournal(uint64_t keepBytes) {
     const std::string path = folder_ + "/" + kJournalName;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        kivo::Console::log("Could not open the failed-report journal " + path + " (" + std::strerror(errno) +
-                           ")");
+        kivo::noteFileWrite(path, errno);
         return false;
     }
     struct stat st {};
@@ -355,19 +394,38 @@ void Store::dropOverflowLocked(std::vector<std::string>* dropped) {
 }
 
 void Store::appendLocked(char op, const std::string& key, const std::string& text) {
-    if (journalFd_ < 0) return;
-    if (!writeAll(journalFd_, encodeRecord(op, key, text))) {
-        // Cut a partial record off, or nothing after it could be read back.
+    if (!o_isInit_) return;  // no file: the store lives in memory for the launch
+    pending_ += encodeRecord(op, key, text);
+    ++pendingRecords_;
+    flushPendingLocked();
+    // The timer syncs what was appended, or tries again what was not.
+    scheduleSyncLocked();
+}
+
+bool Store::flushPendingLocked() {
+    if (pending_.empty()) return true;
+    if (folder_.empty()) return false;
+    const std::string path = folder_ + "/" + kJournalName;
+    if (journalFd_ < 0 && !openJournal(journalBytes_)) return false;
+    int error = kivo::writeFaultFor(path);
+    if (error == 0 && !writeAll(journalFd_, pending_)) error = errno;
+    if (error != 0) {
+        // Cut a partial record off, or nothing after it could be read back; the records wait in
+        // memory for the next change, the timer or the fold.
         if (::ftruncate(journalFd_, static_cast<off_t>(journalBytes_)) != 0) {
             ::close(journalFd_);
             journalFd_ = -1;
         }
-        return;
+        kivo::noteFileWrite(path, error);
+        return false;
     }
-    journalBytes_ += 8 + 5 + key.size() + text.size();
-    ++journalRecords_;
+    kivo::noteFileWrite(path, 0);
+    journalBytes_ += pending_.size();
+    journalRecords_ += pendingRecords_;
+    pending_.clear();
+    pendingRecords_ = 0;
     journalDirty_ = true;
-    scheduleSyncLocked();
+    return true;
 }
 
 void Store::scheduleSyncLocked() {
@@ -385,11 +443,13 @@ void Store::syncPass() {
     {
         std::lock_guard lock(mutex_);
         syncScheduled_ = false;
+        if (!flushPendingLocked()) scheduleSyncLocked();
         if (journalDirty_ && journalFd_ >= 0) ::fdatasync(journalFd_);
         journalDirty_ = false;
         dropped = droppedSinceLog_;
         droppedSinceLog_ = 0;
-        compact = plistWritable_ && journalRecords_ > std::max(kCompactRecords, entries_.size());
+        compact =
+            plistWritable_ && journalRecords_ + pendingRecords_ > std::max(kCompactRecords, entries_.size());
     }
     if (dropped > 0) {
         kivo::Console::log("Failed-report store full (" + kivo::decimal(static_cast<int64_t>(kMaxEntries)) +
@@ -421,8 +481,11 @@ void Store::willTerminate(const kivo::Notification&) {
 
 bool Store::writeFailTraceToFile() {
     std::lock_guard lock(mutex_);
-    if (journalRecords_ == 0 && !needFold_) return true;
-    return foldLocked();
+    if (journalRecords_ == 0 && pending_.empty() && !needFold_) return true;
+    if (foldLocked()) return true;
+    // The property list cannot be written: what the journal lacks may still fit there.
+    flushPendingLocked();
+    return false;
 }
 
 bool Store::foldLocked() {
@@ -434,6 +497,8 @@ bool Store::foldLocked() {
     // A failed write keeps the journal, which still holds every change.
     if (!xml || !kivo::writeFileAtomically(folder_ + "/" + kFileName, *xml)) return false;
     needFold_ = false;
+    pending_.clear();
+    pendingRecords_ = 0;
     if (journalFd_ >= 0 && ::ftruncate(journalFd_, 0) == 0) {
         ::fdatasync(journalFd_);
         journalBytes_ = 0;

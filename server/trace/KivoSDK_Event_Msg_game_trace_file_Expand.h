@@ -19,7 +19,10 @@
 // text): every report lost in transport until it is delivered, kept across launches. Each change
 // is appended at once to the journal "KivoSDKTrace.journal" beside it (so a killed app loses
 // nothing), flushed to disk by a timer at most a second later, and folded into the property list
-// at load, in the background and at termination. Any thread.
+// at load, in the background and at termination. A change a full disk kept out of the journal waits
+// in memory and is appended again at the next change and by the timer, or folded in. A damaged
+// journal record costs only itself: the journal is copied aside and the whole records kept. Any
+// thread.
 class KivoSDK_Event_Msg_game_trace_file_Expand : public KivoSDK_AppLifeCycle_Protocol::DidEnterBackground,
                                                  public KivoSDK_AppLifeCycle_Protocol::WillTerminate {
 public:
@@ -104,6 +107,8 @@ private:
     void putLocked(const std::string& key, std::string text, bool journal);
     bool eraseLocked(const std::string& key, bool journal);
     void appendLocked(char op, const std::string& key, const std::string& text);
+    // Appends the records waiting in memory; false when they still wait.
+    bool flushPendingLocked();
     void dropOverflowLocked(std::vector<std::string>* dropped);
     bool foldLocked();
     void scheduleSyncLocked();
@@ -124,6 +129,8 @@ private:
     int journalFd_ = -1;
     uint64_t journalBytes_ = 0;
     size_t journalRecords_ = 0;
+    std::string pending_;  // records not yet on disk (a full disk): appended again at every chance
+    size_t pendingRecords_ = 0;
     size_t loadedCount_ = 0;     // entries read at launch, before expiry
     bool needFold_ = false;      // the file was moved aside: the kept entries are to be written anew
     bool journalDirty_ = false;  // appended since the last flush

@@ -1,6 +1,7 @@
 #include "server/trace/TraceTransport.h"
 
 #include <mutex>
+#include <string>
 
 namespace kivo {
 namespace {
@@ -43,6 +44,12 @@ void TraceTransport::postScrubbed(int32_t api, Json param, KivoSDK_PhpApi_HttpTo
     }
     KivoSDK_PhpApi_HttpTool::postScrubbedTrace(api, std::move(param), std::move(finishBlock),
                                                std::move(finishAbnormalBlock));
+}
+
+std::optional<std::string> TraceTransport::serverFailure(const KivoSDK_PhpApi_Reponse& reponse) {
+    if (reponse.o_statusCode < 500) return std::nullopt;
+    return "【Http】【服务端异常】urlStr:" + reponse.o_urlStr +
+           ",status:" + std::to_string(reponse.o_statusCode);
 }
 
 void TraceTransport::setPostForTesting(Post post) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/foundation/Json.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
@@ -29,6 +30,11 @@ public:
 
     // An empty post puts the backend client back.
     static void setPostForTesting(Post post);
+
+    // A reply with an HTTP status of 500 or more came from a failing server or a gateway in front
+    // of it: the report has not arrived, and is kept as one lost in transport. Nothing when the
+    // reply counts as delivered, else the failure text for the transport-failure path.
+    static std::optional<std::string> serverFailure(const KivoSDK_PhpApi_Reponse& reponse);
 };
 
 }  // namespace kivo

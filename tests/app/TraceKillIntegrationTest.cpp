@@ -3,12 +3,17 @@
 // with kivo-sandbox up.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <thread>
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/app/PaliskSession.h"
 #include "tests/server/ServerTestSupport.h"
@@ -22,6 +27,10 @@ namespace {
 
 constexpr int kBurst = 12;
 constexpr const char* kStepPath = "/api/game_trace/step_report";
+// A file size limit that the user defaults and the keychain item of a launch fit in, and no
+// journal record of a report padded with kPad.
+constexpr rlim_t kFullDiskBytes = 800;
+const std::string kPad(1000, 'p');
 
 // The answer line of a call, and its code ("" for any other line).
 std::string answerCode(const std::string& line, int callbackId) {
@@ -41,10 +50,27 @@ protected:
                                            *kivo::writeXmlPropertyList(SandboxBackend::testConfig(baseUrl)));
     }
 
-    static std::unique_ptr<LiveChild> launch() {
-        auto child = std::make_unique<LiveChild>(
-            std::vector<std::string>{KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home",
-                                     kivo::test::homeDir() + "/palisk", "--manual-clock"});
+    static std::unique_ptr<LiveChild> launch() { return launchWithFileSizeLimit(RLIM_INFINITY); }
+
+    // palisk whose files cannot grow past limit bytes, as on a full disk: writes past it fail
+    // (EFBIG, SIGXFSZ ignored) until the test lifts the limit with prlimit.
+    static std::unique_ptr<LiveChild> launchWithFileSizeLimit(rlim_t limit) {
+        const std::vector<std::string> argv{KIVO_PALISK_BINARY,
+                                            "--bundle",
+                                            kivo::test::testBundle(),
+                                            "--home",
+                                            kivo::test::homeDir() + "/palisk",
+                                            "--manual-clock"};
+        // Only the child is to be held to the limit: it is lowered just for the spawn.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (limit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN);  // inherited by the child
+            const rlimit low{limit, saved.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &low);
+        }
+        auto child = std::make_unique<LiveChild>(argv);
+        setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_TRUE(child->started());
         return child;
     }
@@ -95,11 +121,20 @@ protected:
     std::map<std::string, int> relaunchOnline(const std::set<std::string>& lost) {
         writeConfig(sandbox->baseUrl());
         auto child = launch();
-        auto received = [&] {
-            std::map<std::string, int> counts;
-            for (const Json& r : sandbox->requests(kStepPath)) ++counts[r["fields"].value("report", "")];
-            return counts;
-        };
+        return beatUntilArrived(*child, lost);
+    }
+
+    // How often each report reached the trace service itself (a scripted answer stands for a
+    // failing server in front of it).
+    std::map<std::string, int> received() const {
+        std::map<std::string, int> counts;
+        for (const Json& r : sandbox->requests(kStepPath)) {
+            if (!r.value("scripted", false)) ++counts[r["fields"].value("report", "")];
+        }
+        return counts;
+    }
+
+    std::map<std::string, int> beatUntilArrived(LiveChild& child, const std::set<std::string>& lost) {
         auto allThere = [&] {
             auto counts = received();
             for (const std::string& id : lost) {
@@ -109,18 +144,18 @@ protected:
         };
         int beats = 0;
         for (; beats < 40 && !allThere(); ++beats) {
-            child->send(":advance 5\n");
-            sync(*child, 900 + beats);
+            child.send(":advance 5\n");
+            sync(child, 900 + beats);
             // The probe and the re-sends travel over loopback in real time.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         EXPECT_LE(beats, 12) << "within a few heartbeats once the trace service is found";
         for (int i = 0; i < 3; ++i) {
-            child->send(":advance 5\n");
-            sync(*child, 950 + i);
+            child.send(":advance 5\n");
+            sync(child, 950 + i);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(child->finish(), 0) << child->stderrText();
+        EXPECT_EQ(child.finish(), 0) << child.stderrText();
         return received();
     }
 
@@ -173,6 +208,136 @@ TEST_F(TraceKill, KilledTwiceOfflineThenOnlineSendsEachOnce) {
         "b");
     lost.insert(second.begin(), second.end());
     expectEachOnce(lost, relaunchOnline(lost));
+}
+
+TEST_F(TraceKill, ReportsAFailingServerAnsweredAreKeptAndArriveOnce) {
+    // A gateway in front of the trace service fails the first sends and the first re-sends.
+    writeConfig(sandbox->baseUrl());
+    sandbox->script({kStepPath, 502, R"({"code":502,"msg":"Bad Gateway"})", 0, 2 * kBurst});
+    auto child = launch();
+    for (int i = 0; i < kBurst; ++i) {
+        child->send(
+            kivo::test::requestLine("trace", "gameStep", 100 + i, Json{{"report", "g" + std::to_string(i)}}));
+    }
+    // The answers come in any order; each is the transport failure's.
+    std::set<std::string> lost;
+    while (lost.size() < static_cast<size_t>(kBurst)) {
+        std::string code;
+        ASSERT_TRUE(child->waitForLine([&](const std::string& line) {
+            for (int i = 0; i < kBurst; ++i) {
+                code = answerCode(line, 100 + i);
+                if (code.empty()) continue;
+                lost.insert("g" + std::to_string(i));
+                return true;
+            }
+            return false;
+        })) << child->stderrText();
+        EXPECT_EQ(code, "30001");
+    }
+    expectEachOnce(lost, beatUntilArrived(*child, lost));
+}
+
+TEST_F(TraceKill, ReportsLostOnAFullDiskArriveOnceThereIsSpace) {
+    struct Case {
+        const char* name;
+        bool quit;  // a normal quit once there is space again; otherwise killed after the flush timer
+    };
+    for (const Case& c : {Case{"quit", true}, Case{"killed", false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(kivo::test::homeDir() + "/palisk");
+        sandbox->requests("", true);
+        writeConfig("http://127.0.0.1:1");
+        // Room for the small files of a launch, none for a report.
+        auto child = launchWithFileSizeLimit(kFullDiskBytes);
+        std::set<std::string> lost;
+        for (int i = 0; i < kBurst; ++i) {
+            const std::string id = std::string(c.name) + std::to_string(i);
+            child->send(
+                kivo::test::requestLine("trace", "gameStep", 100 + i, Json{{"report", id}, {"pad", kPad}}));
+            ASSERT_TRUE(child->waitForLine([&](const std::string& line) {
+                return answerCode(line, 100 + i) == "30001";
+            })) << child->stderrText();
+            lost.insert(id);
+        }
+        sync(*child, 700);
+        EXPECT_NE(child->stderrText().find("KivoSDKTrace.journal"), std::string::npos) << child->stderrText();
+
+        const rlimit space{RLIM_INFINITY, RLIM_INFINITY};
+        ASSERT_EQ(prlimit(child->pid(), RLIMIT_FSIZE, &space, nullptr), 0) << std::strerror(errno);
+        if (c.quit) {
+            EXPECT_EQ(child->finish(), 0) << child->stderrText();
+        } else {
+            child->send(":advance 1\n");
+            sync(*child, 701);
+            EXPECT_EQ(child->killWith(SIGKILL), -1);
+        }
+        expectEachOnce(lost, relaunchOnline(lost));
+    }
+}
+
+TEST_F(TraceKill, TheDeviceIdAFullDiskKeptFromTheKeychainIsTheSameAfterARelaunch) {
+    const std::string home = kivo::test::homeDir() + "/palisk";
+    writeConfig(sandbox->baseUrl());
+    auto report = [&](LiveChild& child, const std::string& id) {
+        child.send(kivo::test::requestLine("trace", "gameStep", 300, Json{{"report", id}}));
+        ASSERT_TRUE(child.waitForLine([](const std::string& line) { return !answerCode(line, 300).empty(); }))
+            << child.stderrText();
+    };
+    {
+        // No file of the home can be written: the device id and the user defaults wait in memory.
+        auto child = launchWithFileSizeLimit(100);
+        report(*child, "first");
+        const rlimit space{RLIM_INFINITY, RLIM_INFINITY};
+        ASSERT_EQ(prlimit(child->pid(), RLIMIT_FSIZE, &space, nullptr), 0) << std::strerror(errno);
+        EXPECT_EQ(child->finish(), 0) << child->stderrText();
+    }
+    auto defaults = kivo::readPropertyListFile(home + "/Library/Preferences/com.palisk.demo.plist");
+    ASSERT_TRUE(defaults && defaults->is_object()) << "written at the end";
+    EXPECT_TRUE(defaults->contains("argc"));
+    {
+        auto child = launch();
+        report(*child, "second");
+        EXPECT_EQ(child->finish(), 0) << child->stderrText();
+    }
+    std::map<std::string, std::string> udid;
+    for (const Json& r : sandbox->requests(kStepPath))
+        udid[r["fields"].value("report", "")] = r["fields"].value("udid", "");
+    ASSERT_EQ(udid.size(), 2u);
+    EXPECT_FALSE(udid["first"].empty());
+    EXPECT_EQ(udid["first"], udid["second"]);
+}
+
+TEST_F(TraceKill, OneDamagedJournalRecordLosesOnlyItsOwnReport) {
+    auto lost = offlineBurstThenKill(kBurst, nullptr);
+    ASSERT_EQ(lost.size(), static_cast<size_t>(kBurst));
+    const std::string folder = kivo::test::homeDir() + "/palisk/Documents/Kivo_FailTrace";
+    std::string journal = kivo::readWholeFile(folder + "/KivoSDKTrace.journal").value_or("");
+    ASSERT_GT(journal.size(), 8u) << "killed before anything folded the journal";
+    // One flipped byte in the key of the second record (each starts with its length, little-endian).
+    auto u32 = [&journal](size_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<unsigned char>(journal[at + i])) << (8 * i);
+        return v;
+    };
+    const size_t second = 8 + u32(0);
+    const std::string record = journal.substr(second, 8 + u32(second));
+    std::string damaged;
+    for (const std::string& id : lost) {
+        if (record.find("\"" + id + "\"") != std::string::npos) damaged = id;
+    }
+    ASSERT_FALSE(damaged.empty());
+    journal[second + 8 + 5 + 2] ^= 0x20;
+    ASSERT_TRUE(kivo::writeFileAtomically(folder + "/KivoSDKTrace.journal", journal));
+
+    // Every whole record after the damaged one is read.
+    std::set<std::string> kept = lost;
+    kept.erase(damaged);
+    expectEachOnce(kept, relaunchOnline(kept));
+    size_t aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        aside += e.path().filename().string().rfind("KivoSDKTrace.journal.damaged-", 0) == 0;
+    }
+    EXPECT_EQ(aside, 1u);
 }
 
 }  // namespace

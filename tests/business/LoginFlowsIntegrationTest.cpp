@@ -82,14 +82,7 @@ protected:
     }
 
     void expectNoSecretInEvents(std::initializer_list<int> codes) {
-        for (int code : codes) {
-            for (const auto& event : events.withCode(code)) {
-                for (const std::string& secret : secrets) {
-                    if (secret.empty()) continue;
-                    EXPECT_EQ(event.text.find(secret), std::string::npos) << event.code << " " << event.text;
-                }
-            }
-        }
+        for (int code : codes) kivo::test::expectNoSecretIn(events.withCode(code), secrets);
     }
 
     SandboxClient client;

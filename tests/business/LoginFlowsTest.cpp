@@ -161,8 +161,8 @@ TEST_F(LoginFlows, BindFlagPicksBindOrUnbindWithBothTokens) {
         ASSERT_FALSE(target->calls().empty());
         EXPECT_EQ(parsed(target->calls().back().msg), (Json{{"token", "session"}, {"account_token", "acc"}}));
     }
-    EXPECT_EQ(bind->calls().size(), 4u);
-    EXPECT_EQ(unbind->calls().size(), 4u);
+    ASSERT_EQ(bind->calls().size(), 4u);
+    ASSERT_EQ(unbind->calls().size(), 4u);
 
     // Without a token or a provider: the empty token, and no partner to ask.
     ScriptedHandler::reg("accountLogin", "gamecenter", ScriptedHandler::answer("{}"));

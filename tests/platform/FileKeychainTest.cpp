@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -263,6 +265,33 @@ TEST(KeyedArchive, DamagedArchivesAreRefusedNotACrash) {
             &error));
         EXPECT_EQ(error, "the data is not a keyed archive");
     }
+}
+
+}  // namespace
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST_F(FileKeychainTest, AnItemAFullDiskKeptInMemoryIsFoundAndWrittenOnceThereIsSpace) {
+    FileKeychain keychain(folder);
+    const Json uuid = item("svc", "uuid", {1, 2, 3});
+    const std::string path = keychain.pathFor(uuid);
+    setWriteFaultForTesting([path](const std::string& p) { return p == path ? ENOSPC : 0; });
+    EXPECT_EQ(keychain.addItem(uuid), errSecSuccess);
+    EXPECT_FALSE(fs::exists(path));
+    std::optional<Json> data;
+    EXPECT_EQ(keychain.copyMatching(query("svc", "uuid"), &data), errSecSuccess);
+    EXPECT_EQ(data, Json::binary({1, 2, 3})) << "the same identity for the rest of the run";
+    EXPECT_EQ(keychain.addItem(uuid), errSecDuplicateItem);
+    EXPECT_FALSE(keychain.writeWaiting());
+
+    setWriteFaultForTesting(nullptr);
+    test::clock().advance(FileKeychain::kRetryDelay);
+    EXPECT_TRUE(fs::exists(path));
+    data.reset();
+    EXPECT_EQ(FileKeychain(folder).copyMatching(query("svc", "uuid"), &data), errSecSuccess);
+    EXPECT_EQ(data, Json::binary({1, 2, 3}));
 }
 
 }  // namespace

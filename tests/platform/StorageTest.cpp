@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -178,6 +179,31 @@ TEST_F(UserDefaultsTest, FailedWriteIsReportedAndTheValueStillReads) {
     defaults.setInteger(3, "n");
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(defaults.integerForKey("n"), 3);
+}
+
+TEST_F(UserDefaultsTest, WhatAFullDiskKeptInMemoryIsWrittenOnceThereIsSpace) {
+    const std::string path = folder + "/d.plist";
+    struct Case {
+        const char* name;
+        std::function<void(UserDefaults&)> retry;
+    };
+    const Case cases[] = {
+        {"next change", [](UserDefaults& d) { d.setInteger(1, "other"); }},
+        {"retry timer", [](UserDefaults&) { test::clock().advance(UserDefaults::kRetryDelay); }},
+        {"synchronize", [](UserDefaults& d) { EXPECT_TRUE(d.synchronize()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        UserDefaults defaults(path);
+        setWriteFaultForTesting([path](const std::string& p) { return p == path ? ENOSPC : 0; });
+        defaults.setInteger(3, "n");
+        EXPECT_FALSE(defaults.synchronize());
+        EXPECT_FALSE(fs::exists(path));
+        setWriteFaultForTesting(nullptr);
+        c.retry(defaults);
+        EXPECT_EQ(UserDefaults(path).integerForKey("n"), 3);
+    }
 }
 
 TEST_F(UserDefaultsTest, StandardDefaultsLiveUnderPreferences) {
@@ -556,6 +582,37 @@ TEST_F(AtomicFileTest, FailedWriteLeavesThePathAsItWas) {
         tc.check();
     }
     EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"dir", "readonly"})) << "no temporary files left";
+}
+
+TEST_F(AtomicFileTest, AFailingFileIsLoggedOnceUntilAWriteOfItSucceeds) {
+    const std::string full = folder + "/full", other = folder + "/other";
+    bool diskFull = true;
+    setWriteFaultForTesting([&](const std::string& path) { return diskFull && path == full ? ENOSPC : 0; });
+    struct Restore {
+        ~Restore() { setWriteFaultForTesting(nullptr); }
+    } restore;
+    test::ConsoleCapture console;
+    auto linesNaming = [&](const std::string& path) {
+        const auto lines = console.lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(path + ":") != std::string::npos; });
+    };
+    EXPECT_FALSE(writeFileAtomically(full, "a"));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(writeFileAtomically(full, "b"));
+    EXPECT_TRUE(writeFileAtomically(other, "x"));
+    EXPECT_EQ(linesNaming(full), 1) << "one line per failing file";
+    EXPECT_TRUE(console.contains(full + ": " + std::strerror(ENOSPC)));
+    EXPECT_EQ(linesNaming(other), 0);
+    EXPECT_FALSE(fs::exists(full)) << "nothing reached the disk";
+
+    diskFull = false;
+    EXPECT_TRUE(writeFileAtomically(full, "c"));
+    diskFull = true;
+    EXPECT_FALSE(writeFileAtomically(full, "d"));
+    EXPECT_EQ(linesNaming(full), 2) << "a failure after a success is logged again";
+    EXPECT_EQ(readWholeFile(full), "c");
+    EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"full", "other"})) << "no temporary files left";
 }
 
 TEST_F(AtomicFileTest, TemporaryNamesHoldNothingOfTheTargetsName) {

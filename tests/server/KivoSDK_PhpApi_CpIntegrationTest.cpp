@@ -121,26 +121,22 @@ TEST_F(ServerComponent, StartUpBringsUpTheClientAndRegistersTheHandlersThatExist
     EXPECT_TRUE(KivoSDK_Heartbeat_Mgr::shareInstance().o_isInit());
     EXPECT_TRUE(KivoSDK_Server_IP::shareInstance().o_isInit());
 
-    // Every handler built in is registered; each one missing is named once on the console.
-    const auto& names = KivoSDK_PhpApi_Cp::dealerClassNames();
-    ASSERT_EQ(names.size(), 37u);
-    size_t missing = 0;
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const std::string line = "KivoSDK_PhpApi_Cp: no handler class " + name;
-        auto dealer = kivo::ClassRegistry::shared().createAs<KivoSDK_MsgSubDealer_Protocol>(name);
-        if (!dealer) {
-            ++missing;
-            EXPECT_TRUE(console.contains(line));
-            continue;
-        }
-        EXPECT_FALSE(console.contains(line));
-        auto mainDealer = KivoSDK_MsgDispather::ShareInstance().mainDealer(dealer->p_getMainOrderStr());
+    // Every handler of the list is registered: one main dealer per main order, every handler in it.
+    struct Count {
+        const char* mainOrder;
+        size_t handlers;
+    } counts[] = {{"net", 2},   {"translation", 1}, {"accountLogin", 11},  {"user", 8},  {"trace", 5},
+                  {"order", 5}, {"orderVerify", 1}, {"subOrderVerify", 1}, {"mobile", 3}};
+    size_t total = 0;
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.mainOrder);
+        auto mainDealer = KivoSDK_MsgDispather::ShareInstance().mainDealer(c.mainOrder);
         ASSERT_TRUE(mainDealer);
+        EXPECT_EQ(mainDealer->subDealerCount(), c.handlers);
+        total += c.handlers;
     }
-    size_t lines = 0;
-    for (const auto& l : console.lines()) lines += l.rfind("KivoSDK_PhpApi_Cp: no handler class ", 0) == 0;
-    EXPECT_EQ(lines, missing);
+    EXPECT_EQ(total, 37u);
+    for (const auto& l : console.lines()) EXPECT_EQ(l.find("no handler class"), std::string::npos) << l;
 
     Json info = parsed(deal("net", "info", "{}").text);
     EXPECT_EQ(info, (Json{{"type", "wifi"}}));

@@ -59,14 +59,7 @@ protected:
         return result;
     }
 
-    void expectNoSecretInEvents() {
-        for (const auto& event : events.events()) {
-            for (const std::string& secret : secrets) {
-                if (secret.empty()) continue;
-                EXPECT_EQ(event.text.find(secret), std::string::npos) << event.code << " " << event.text;
-            }
-        }
-    }
+    void expectNoSecretInEvents() { kivo::test::expectNoSecretIn(events.events(), secrets); }
 
     SandboxClient client;
     EventBusRecorder events;

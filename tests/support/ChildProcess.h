@@ -38,6 +38,7 @@ public:
     LiveChild& operator=(const LiveChild&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void send(const std::string& text);
     // Reads standard output until a line satisfies done (true) or limitSeconds pass (false, a
     // safety limit); every line read is kept.

@@ -129,6 +129,7 @@ bool ConsoleCapture::contains(const std::string& fragment) const {
 }
 
 void RecordingCommiter::commitFail(int code, const OptText& failMsg) {
+    noteAnswered();
     {
         std::lock_guard lock(mutex_);
         answers_.push_back({false, code, failMsg});
@@ -137,11 +138,22 @@ void RecordingCommiter::commitFail(int code, const OptText& failMsg) {
 }
 
 void RecordingCommiter::commitCallbackMsg(const OptText& msg) {
+    noteAnswered();
     {
         std::lock_guard lock(mutex_);
         answers_.push_back({true, 0, msg});
     }
     answered_.notify_all();
+}
+
+void expectNoSecretIn(const std::vector<EventBusRecorder::Event>& events,
+                      const std::vector<std::string>& secrets) {
+    for (const auto& event : events) {
+        for (const std::string& secret : secrets) {
+            if (secret.empty()) continue;
+            EXPECT_EQ(event.text.find(secret), std::string::npos) << event.code << " " << event.text;
+        }
+    }
 }
 
 std::vector<Json> EngineRecorder::sdkErrors() const {

@@ -68,6 +68,10 @@ private:
     std::vector<Event> events_;
 };
 
+// Fails the test once for every event whose text holds one of secrets; empty secrets are skipped.
+void expectNoSecretIn(const std::vector<EventBusRecorder::Event>& events,
+                      const std::vector<std::string>& secrets);
+
 // Records every KivoNotification_MsgCommiter.
 class CommitRecorder {
 public:

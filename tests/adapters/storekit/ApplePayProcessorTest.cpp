@@ -287,7 +287,7 @@ TEST_F(ApplePayProcessor, EachTransactionOfAnUpdateGetsItsOwnAnswer) {
     ASSERT_EQ(outcomes.size(), 2u);
     for (const auto& o : outcomes) {
         EXPECT_TRUE(o.success);
-        EXPECT_EQ(o.records.size(), 1u);
+        ASSERT_EQ(o.records.size(), 1u);
     }
     EXPECT_EQ(outcomes[0].records[0]->transactionId, a->transactionIdentifier());
     EXPECT_EQ(outcomes[1].records[0]->transactionId, b->transactionIdentifier());

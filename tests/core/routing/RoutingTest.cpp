@@ -70,24 +70,40 @@ TEST(Routing, UnknownOrdersFailWith10003) {
     }
 }
 
-TEST(Routing, ExceptionInHandlerBecomesOneExtraAnswer) {
-    ScriptedHandler::reg("boom", "std", [](const OptText&, const OptText&, const kivo::CommiterPtr& c) {
-        c->commitCallbackMsg(std::string("partial"));
+TEST(Routing, ExceptionInHandlerAnswers10100OnlyAnUnansweredRequest) {
+    ScriptedHandler::reg("boom", "std", [](const OptText&, const OptText&, const kivo::CommiterPtr&) {
         throw std::runtime_error("kaboom");
     });
     ScriptedHandler::reg("boom", "other",
                          [](const OptText&, const OptText&, const kivo::CommiterPtr&) { throw 42; });
+    ScriptedHandler::reg("boom", "answered", [](const OptText&, const OptText&, const kivo::CommiterPtr& c) {
+        c->commitCallbackMsg(std::string("partial"));
+        c->commitCallbackMsg(std::string("done"));
+        throw std::runtime_error("kaboom");
+    });
 
     auto answers = route("boom", "std")->answers();
-    ASSERT_EQ(answers.size(), 2u);
-    EXPECT_TRUE(answers[0].success);
-    EXPECT_EQ(answers[1].code, 10100);
-    EXPECT_EQ(answers[1].text, "KivoSDK_Msg Deal Msg:boom-std Error[kaboom]");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].code, 10100);
+    EXPECT_EQ(answers[0].text, "KivoSDK_Msg Deal Msg:boom-std Error[kaboom]");
 
     answers = route("boom", "other")->answers();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].code, 10100);
     EXPECT_EQ(answers[0].text, "KivoSDK_Msg Deal Msg:boom-other Error[unknown exception]");
+
+    // A handler that answers at every stage keeps its answers, and gets no extra one.
+    answers = route("boom", "answered")->answers();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].text, "done");
+
+    CommitRecorder recorder;
+    KivoSDK_MsgDispather::ShareInstance().dealMsgWithMainOrder(
+        std::string("boom"), std::string("answered"), {},
+        KivoSDK_MsgCommiter_Base::initWithCallbackId(7, "boom", "answered", {}));
+    auto commits = recorder.commits();
+    ASSERT_EQ(commits.size(), 2u);
+    EXPECT_EQ(commits[1].status, "200");
 }
 
 TEST(Routing, RoutingWithoutReplyObjectStillRunsTheHandler) {

@@ -9,6 +9,7 @@
 #include "core/tools/KivoSDK_ViewTool.h"
 #include "platform/foundation/ProcessExit.h"
 #include "platform/foundation/UrlData.h"
+#include "platform/network/TelephonyNetworkInfo.h"
 #include "platform/storekit/StoreReview.h"
 #include "platform/uikit/AlternateIcons.h"
 #include "platform/uikit/ApplicationSettings.h"
@@ -92,6 +93,24 @@ TEST_F(SystemMessagesTest, InfoAnswersEachTagAsText) {
     }
     EXPECT_FALSE(KivoSDK_Tool_SysInfo::getUUID().empty());
     EXPECT_TRUE(parsed(KivoSDK_Tool_SysInfo::getScreenResolution()).contains("width"));
+}
+
+TEST_F(SystemMessagesTest, InfoVersionIsTheDeviceProfilesSystemVersion) {
+    struct Case {
+        std::optional<Json> telephony;
+        std::string want;
+    } cases[] = {
+        {Json{{"SystemVersion", "15.2"}}, "15.2"},
+        {Json{{"SystemVersion", ""}}, "17.0"},
+        {Json::object(), "17.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        kivo::CTTelephonyNetworkInfo::setProfileForTesting(c.telephony);
+        expectSuccess(send("sys", "info", R"({"tag":"version"})")->answers(), c.want);
+        EXPECT_EQ(KivoSDK_Tool_SysInfo::getSysVersion(), kivo::CTTelephonyNetworkInfo::systemVersion());
+    }
+    kivo::CTTelephonyNetworkInfo::setProfileForTesting(std::nullopt);
 }
 
 TEST_F(SystemMessagesTest, InfoUsageFiguresAreFixedPointWithSixDecimals) {

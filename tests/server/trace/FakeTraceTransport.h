@@ -29,6 +29,8 @@ public:
     static constexpr const char* kFailText = "The request timed out.";
     // An answer of kHold keeps the request waiting until release().
     static constexpr int kHold = -1;
+    // An answer of kBadGateway is an HTTP 502 with the gateway's JSON body {"code":502,...}.
+    static constexpr int kBadGateway = -2;
 
     FakeTraceTransport() {
         TraceTransport::setPostForTesting([this](int32_t api, const std::optional<Json>& param,
@@ -106,10 +108,14 @@ private:
                 if (abnormal) abnormal(kFailText);
                 return;
             }
-            const Json body = {
-                {"code", *code}, {"msg", *code == 1 ? "success" : "refused"}, {"result", Json::object()}};
-            if (finish)
-                finish(KivoSDK_PhpApi_Reponse::initWithPhpReponse(body, KivoSDK_PhpApi_Api::getHttpApi(api)));
+            const Json body = *code == kBadGateway ? Json{{"code", 502}, {"msg", "Bad Gateway"}}
+                                                   : Json{{"code", *code},
+                                                          {"msg", *code == 1 ? "success" : "refused"},
+                                                          {"result", Json::object()}};
+            auto reponse =
+                KivoSDK_PhpApi_Reponse::initWithPhpReponse(body, KivoSDK_PhpApi_Api::getHttpApi(api));
+            reponse->o_statusCode = *code == kBadGateway ? 502 : 200;
+            if (finish) finish(reponse);
         });
     }
 

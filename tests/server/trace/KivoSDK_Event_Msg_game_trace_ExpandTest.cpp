@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -68,6 +70,23 @@ void writeFile(const Json& entries) {
 
 std::string stamp(int64_t secondsAgo) {
     return kivo::decimal(kStart - secondsAgo);
+}
+
+// The copies of path moved aside as damaged.
+std::vector<std::string> movedAside(const std::string& path) {
+    const std::filesystem::path file(path);
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) {
+        if (e.path().filename().string().rfind(file.filename().string() + ".damaged-", 0) == 0)
+            aside.push_back(e.path().string());
+    }
+    return aside;
+}
+
+size_t linesWith(const kivo::test::ConsoleCapture& console, const std::string& text) {
+    size_t lines = 0;
+    for (const auto& line : console.lines()) lines += line.find(text) != std::string::npos;
+    return lines;
 }
 
 class FailTraceQueue : public testing::Test {
@@ -160,7 +179,18 @@ TEST_F(FailTraceQueue, OnlyAHeartbeatAnsweredWithCode1LetsReportsGo) {
         EXPECT_EQ(service.calls().size(), 1u);
         EXPECT_EQ(queue().queueCount(), 3u);
     }
-    // Any reply to the report itself delivers it, an error code included.
+    // A failing server or gateway in front of the service has not taken them: sent again later.
+    service.clear();
+    service.answerWith(
+        [](int32_t api, const Json&) { return api == kHeartbeat ? 1 : FakeTraceTransport::kBadGateway; });
+    nextBeat();
+    EXPECT_EQ(service.callsTo(24).size(), 3u);
+    EXPECT_EQ(queue().queueCount(), 3u);
+    for (const auto& [key, model] : queue().queueSnapshot()) EXPECT_EQ(model.tryValve, 1) << key;
+    EXPECT_EQ(store().count(), 3u);
+
+    // Any reply of the service itself delivers them, an error code included.
+    service.clear();
     service.answerWith([](int32_t api, const Json&) { return api == kHeartbeat ? 1 : 500; });
     nextBeat();
     EXPECT_EQ(service.callsTo(24).size(), 3u);
@@ -502,17 +532,10 @@ TEST_F(FailTraceQueue, ADamagedStoreIsMovedAsideAndNeverWrittenOver) {
     ASSERT_TRUE(kivo::writeFileAtomically(filePath(), torn));
     kivo::test::ConsoleCapture console;
     start();
-    std::vector<std::filesystem::path> aside;
-    for (const auto& e :
-         std::filesystem::directory_iterator(std::filesystem::path(filePath()).parent_path())) {
-        if (e.path().filename().string().rfind("KivoSDKTrace.plist.damaged-", 0) == 0)
-            aside.push_back(e.path());
-    }
+    const std::vector<std::string> aside = movedAside(filePath());
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(fileBytes(aside[0].string()), torn);
-    size_t lines = 0;
-    for (const auto& line : console.lines()) lines += line.find("damaged") != std::string::npos;
-    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(fileBytes(aside[0]), torn);
+    EXPECT_EQ(linesWith(console, "damaged"), 1u);
     EXPECT_EQ(fileEntries(), (Json{{keep, "{}"}})) << "its whole entries in a sound file in its place";
     EXPECT_EQ(queue().queueSnapshot().count(keep), 1u);
     addReports(1);
@@ -539,6 +562,88 @@ TEST_F(FailTraceQueue, AStoreThatCannotBeReadIsLeftAloneAndItsChangesWaitInTheJo
     start();
     EXPECT_EQ(store().count(), 3u);
     EXPECT_EQ(fileEntries().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Fails every write of the store's two files with ENOSPC while it lives, as a full disk does.
+struct FullDisk {
+    FullDisk() {
+        kivo::setWriteFaultForTesting([](const std::string& path) {
+            return path.find("/Kivo_FailTrace/") != std::string::npos ? ENOSPC : 0;
+        });
+    }
+    ~FullDisk() { kivo::setWriteFaultForTesting(nullptr); }
+};
+
+TEST_F(FailTraceQueue, ReportsLostOnAFullDiskWaitInMemoryAndReachTheDiskOnceThereIsSpace) {
+    kivo::test::ConsoleCapture console;
+    start();
+    {
+        FullDisk full;
+        addReports(3);
+        EXPECT_EQ(fileBytes(journalPath()), "");
+        EXPECT_EQ(store().count(), 3u);
+        kivo::test::clock().advance(Store::kSyncDelay);
+        settle();
+        EXPECT_EQ(linesWith(console, journalPath()), 1u)
+            << "one line for the journal, however often it fails";
+        EXPECT_TRUE(console.contains(std::strerror(ENOSPC)));
+    }
+    // Space again: the flush timer appends what waited.
+    kivo::test::clock().advance(Store::kSyncDelay);
+    settle();
+    launch.reset();  // killed: no fold
+    start();
+    EXPECT_EQ(queue().queueCount(), 3u);
+
+    // Lost, re-sent and failed for good, all on a full disk; space comes back before a normal quit.
+    {
+        FullDisk full;
+        addReports(2, 26);
+        service.answerWith([](int32_t api, const Json&) {
+            return api == kHeartbeat ? std::optional<int>(1) : std::nullopt;
+        });
+        for (int i = 0; i < 5; ++i) nextBeat();
+        EXPECT_EQ(queue().queueCount(), 0u);
+        EXPECT_FALSE(store().writeFailTraceToFile());
+    }
+    kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationWillTerminateNotification);
+    EXPECT_EQ(fileEntries().size(), 5u) << "written at the end though the journal took none of them";
+    service.answerAll(1);
+    relaunch();
+    EXPECT_EQ(queue().queueCount(), 5u);
+}
+
+TEST_F(FailTraceQueue, ADamagedJournalRecordLosesOnlyItself) {
+    start();
+    addReports(10);
+    launch.reset();
+    std::string bytes = fileBytes(journalPath());
+    ASSERT_FALSE(bytes.empty());
+    // One flipped byte in the text of the second record.
+    const size_t first =
+        8 + (static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8);
+    bytes[first + 20] ^= 0x5A;
+    ASSERT_TRUE(kivo::writeFileAtomically(journalPath(), bytes));
+
+    kivo::test::ConsoleCapture console;
+    start();
+    EXPECT_EQ(queue().queueCount(), 9u);
+    EXPECT_FALSE(store().contains("24_" + stamp(0) + "_1"));
+    EXPECT_EQ(fileEntries().size(), 9u);
+    const std::vector<std::string> aside = movedAside(journalPath());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fileBytes(aside[0]), bytes) << "the copy as it was found";
+    EXPECT_EQ(linesWith(console, "damaged"), 1u);
+
+    // The new journal reads back whole.
+    addReports(1, 26);
+    launch.reset();
+    start();
+    EXPECT_EQ(queue().queueCount(), 10u);
 }
 
 }  // namespace

@@ -101,11 +101,19 @@ TEST_F(TraceMsgs, EachReportHasItsHandlerPathAndTexts) {
         ASSERT_EQ(lost.size(), 1u);
         EXPECT_EQ(lost[0].code, 30001);
         EXPECT_EQ(lost[0].text, std::string(c.transport) + FakeTraceTransport::kFailText);
+
+        // A failing server or gateway has not taken the report: lost as in transport, and kept.
+        service.answerAll(FakeTraceTransport::kBadGateway);
+        auto failing = send(c.className, "{}");
+        ASSERT_EQ(failing.size(), 1u);
+        EXPECT_EQ(failing[0].code, 30001);
+        EXPECT_EQ(failing[0].text,
+                  std::string(c.transport) + "【Http】【服务端异常】urlStr:" + c.path + ",status:502");
     }
-    // Only the four reports lost in transport were queued, one per API.
+    // Only the reports lost in transport or to a failing server were queued, two per API.
     std::vector<int32_t> queued;
     for (const auto& [key, model] : Queue::shareInstance().queueSnapshot()) queued.push_back(model.traceType);
-    EXPECT_EQ(queued, (std::vector<int32_t>{23, 24, 25, 26}));
+    EXPECT_EQ(queued, (std::vector<int32_t>{23, 23, 24, 24, 25, 25, 26, 26}));
 }
 
 TEST_F(TraceMsgs, TheCallersFieldsWinOverTheDeviceInformation) {
