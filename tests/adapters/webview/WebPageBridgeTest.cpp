@@ -173,9 +173,8 @@ TEST_F(WebPageBridge, ReleasingAnOlderPageKeepsTheNewerPagesMirrors) {
 }
 
 TEST(WebPageScript, TheLiteralGivesThePageExactlyTheText) {
-    EXPECT_EQ(KivoSDK_WebView_JSAndOC::scriptCalling("f", R"({"a":"it's \\"})"),
-              R"(f('{"a":"it\'s \\\\"}'))");
-    EXPECT_EQ(KivoSDK_WebView_JSAndOC::scriptCalling("f", "a\nb\rc\u2028d"), "f('a\\nb\\rc\\u2028d')");
+    EXPECT_EQ(kivo::WKWebView::functionCallScript("f", R"({"a":"it's \\"})"), R"(f('{"a":"it\'s \\\\"}'))");
+    EXPECT_EQ(kivo::WKWebView::functionCallScript("f", "a\nb\rc\u2028d"), "f('a\\nb\\rc\\u2028d')");
 }
 
 TEST(WebPagePayloads, AnswerKeysInOrder) {
