@@ -122,9 +122,9 @@ WKWebViewPtr WKWebView::lastCreated() {
 }
 
 void WKWebView::loadRequest(const NSURLRequest& request) {
-    loads_.push_back(request);
     url_ = request.url;
     if (engine_) return engine_->loadRequest(request);
+    loads_.push_back(request);
     Console::log("WKWebView load " + request.url);
     if (holdsLoads_) return;
     std::weak_ptr<WKWebView> weak = self();
@@ -139,15 +139,15 @@ void WKWebView::loadRequest(const NSURLRequest& request) {
 
 void WKWebView::evaluateJavaScript(
     const std::string& script, std::function<void(const Json&, const std::optional<NSError>&)> completion) {
-    scripts_.push_back(script);
     if (engine_) return engine_->evaluateJavaScript(script, std::move(completion));
+    scripts_.push_back(script);
     if (completion) MainQueue::shared().async([completion] { completion(Json(), std::nullopt); });
 }
 
 void WKWebView::callPageFunction(const std::string& name, const std::string& text,
                                  const WKFrameInfo& document, std::function<void(bool)> done) {
-    scripts_.push_back(functionCallScript(name, text));
     if (engine_) return engine_->callPageFunction(name, text, document, std::move(done));
+    scripts_.push_back(functionCallScript(name, text));
     if (done) MainQueue::shared().async([done] { done(true); });
 }
 

@@ -138,8 +138,9 @@ inline constexpr int UIScrollViewContentInsetAdjustmentNever = 2;
 
 // A web view. With an engine installed it shows real pages. The simulated one runs no script and
 // fetches nothing: a load is a navigation that asks the policy, then starts, commits and finishes
-// on the main queue, unless loads are held (tests then drive each callback). Every load and every
-// script evaluated is recorded either way. Main thread.
+// on the main queue, unless loads are held (tests then drive each callback). It records every load
+// and every script evaluated; a view with an engine records nothing, since a page may make it
+// evaluate without end. Main thread.
 class WKWebView : public UIView {
 public:
     static WKWebViewPtr make(CGRect frame, WKWebViewConfiguration configuration);
@@ -171,9 +172,9 @@ public:
         std::function<void(const Json& result, const std::optional<NSError>& error)> completion = {});
     // Calls the page's function name with text as its one argument, only while the main frame
     // holds document: its origin, or for a file the same file. With an engine the page itself
-    // checks when the call runs, so a document that replaced it meanwhile is never called. Recorded
-    // among the evaluated scripts as functionCallScript(name, text). done gets whether the call was
-    // made, on the main queue (the simulated view always makes it).
+    // checks when the call runs, so a document that replaced it meanwhile is never called. The
+    // simulated view makes every call and records it as the script functionCallScript(name, text).
+    // done gets whether the call was made, on the main queue.
     void callPageFunction(const std::string& name, const std::string& text, const WKFrameInfo& document,
                           std::function<void(bool called)> done = {});
     // name('text'), the text as one single-quoted script string: backslash, quote and line
