@@ -83,6 +83,9 @@ public:
             res.set_content(html, "text/html");
         });
     }
+    void redirect(const std::string& path, const std::string& to) {
+        server_.Get(path, [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to); });
+    }
     std::string url(const std::string& path) const { return origin() + path; }
     std::string origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
     // How often path was asked for.
@@ -235,6 +238,56 @@ TEST_F(RealWebPage, ACommandInAnIframesAddressIsIgnored) {
     EXPECT_EQ(game.requests("/x"), 0);
     EXPECT_EQ(locationOf(webView()), game.url("/page.html"));
     EXPECT_EQ(webView()->URL(), game.url("/page.html"));
+}
+
+// The game's page gives commands by every usual way of starting a navigation.
+TEST_F(RealWebPage, TheGamesOwnNavigationsGiveCommands) {
+    struct Case {
+        const char* name;
+        const char* script;  // run in the page; cmd is the command address
+    } cases[] = {
+        {"location", "location.href = cmd;"},
+        {"assign", "location.assign(cmd);"},
+        {"link",
+         "var a = document.createElement('a'); a.href = cmd; document.body.appendChild(a); a.click();"},
+        {"form",
+         "var f = document.createElement('form'); f.action = cmd.split('?')[0]; f.method = 'get';"
+         "var i = document.createElement('input'); i.name = 'KivoSDK_WebView_specificUrl';"
+         "i.value = cmd.split('=')[1]; f.appendChild(i); document.body.appendChild(f); f.submit();"},
+        {"self", "window.open(cmd, '_self');"},
+        {"refresh",
+         "var m = document.createElement('meta'); m.httpEquiv = 'refresh';"
+         "m.content = '0; url=' + cmd; document.head.appendChild(m);"},
+    };
+    game.page("/page.html", "<html><head><title>game</title></head><body>page</body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    size_t pushes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cmd = game.url("/x?KivoSDK_WebView_specificUrl=") + c.name;
+        run("var cmd = '" + cmd + "'; " + c.script);
+        ASSERT_TRUE(pumpUntil([&] { return engine->messagesTo("onRecKivoPhoneMsg").size() > pushes; }));
+        pushes = engine->messagesTo("onRecKivoPhoneMsg").size();
+        EXPECT_EQ(engine->messagesTo("onRecKivoPhoneMsg").back().json()["msg"], cmd);
+    }
+    EXPECT_EQ(game.requests("/x"), 0);
+}
+
+// A server's redirect to a command address is no navigation the page started: no command.
+TEST_F(RealWebPage, ARedirectToACommandAddressGivesNoCommand) {
+    game.page("/page.html", "<html><head><title>game</title></head><body>page</body></html>");
+    game.redirect("/go", game.url("/x?KivoSDK_WebView_specificUrl=redirected"));
+    ConsoleCapture console;
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    run("location.href = '/go';");
+    ASSERT_TRUE(pumpUntil([&] { return console.contains("command address from"); }))
+        << ::testing::PrintToString(console.lines());
+    settle(0.3);
+    EXPECT_TRUE(engine->messagesTo("onRecKivoPhoneMsg").empty());
+    EXPECT_EQ(game.requests("/x"), 0);
+    EXPECT_TRUE(page());
 }
 
 // A frame of another origin sets the top window's address to command addresses, with no click:
