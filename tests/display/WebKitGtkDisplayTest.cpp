@@ -514,6 +514,9 @@ TEST_F(RealWebPage, APageBeneathABrowserViewClosesOnlyItself) {
     EXPECT_EQ(root->presentedViewController(), browser);
     EXPECT_TRUE(browser->isShownByEngine());
     EXPECT_FALSE(vc->presentingViewController());
+    // The browser view outlives the test otherwise: the SDK keeps it.
+    auto closed = send("closeBrowser", "");
+    ASSERT_TRUE(pumpUntil([&] { return !closed->answers().empty(); }));
 }
 
 // Of two pages, the bottom one closing leaves the top one on screen, with the bridge.
