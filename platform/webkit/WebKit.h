@@ -57,7 +57,8 @@ struct WKFrameInfo {
 struct WKNavigationAction {
     NSURLRequest request;
     WKFrameInfo targetFrame;
-    // The frame whose document started the navigation; nothing for a load the app asked for.
+    // The frame whose document started the navigation; nothing for a load the app asked for;
+    // WKFrameInfo::unknown() when the engine cannot tell (then the target frame is unknown too).
     std::optional<WKFrameInfo> sourceFrame;
 };
 
