@@ -61,6 +61,9 @@ constexpr const char* kMainPageScript = R"JS((function () {
     var call;
     try { call = JSON.parse(e.detail); } catch (x) { return; }
     var f = window[call.fn];
+    // A function declared with let or const is no property of the window.
+    if (typeof f !== 'function' && /^[A-Za-z_$][\w$]*$/.test(call.fn))
+      try { f = (0, eval)(call.fn); } catch (x) {}
     if (typeof f === 'function') f(call.arg);
   }, true);
 })();)JS";

@@ -186,6 +186,18 @@ TEST_F(RealWebPage, APagePostsAMessageAndGetsItsAnswerByScript) {
     EXPECT_TRUE(pumpUntil([&] { return title().rfind("auto:", 0) == 0; })) << title();
 }
 
+// A page function need not be a property of the window.
+TEST_F(RealWebPage, APageFunctionDeclaredWithConstIsCalled) {
+    game.page("/page.html",
+              "<html><body><script>\n"
+              "const Kivo_NativeCallWeb = function (t) { document.title = 'answer:' + t; };\n"
+              "window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify(\n"
+              "  {mainOrder: 'test', subOrder: 'echo', callbackId: 2, args: '{}'}));\n"
+              "</script></body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return title().rfind("answer:", 0) == 0; })) << title();
+}
+
 TEST_F(RealWebPage, ACrossOriginIframesMessageIsDropped) {
     other.page("/frame.html",
                std::string("<html><body>") + kPageFunctions + "<script>ask(9);</script></body></html>");
