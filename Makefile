@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench bench-startup bench-webpage asan tsan clean format format-check
+.PHONY: all deps configure build test run bench bench-startup bench-webpage bench-webflood asan tsan clean format format-check
 
 all: build
 
@@ -43,6 +43,11 @@ bench-startup: build
 # One real web page: time to its first message answered, memory of palisk and the web processes.
 bench-webpage: build
 	xvfb-run -a bench/webpage.py $(BUILD)
+
+# A page flooding palisk with messages, then one huge message: palisk's memory before, during and
+# after, and the backend requests (trace reports among them) with the largest one's size.
+bench-webflood: build
+	xvfb-run -a bench/webflood.py $(BUILD)
 
 # The demo: kivo-sandbox in the background on the port the sample bundle's configuration names
 # (its requests logged on standard error), palisk on the sample bundle with the demo session

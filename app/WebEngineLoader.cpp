@@ -1,11 +1,13 @@
 #include "app/WebEngineLoader.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/Console.h"
 #include "platform/webkitgtk/WebKitGtk.h"
@@ -14,6 +16,9 @@ namespace kivo {
 namespace {
 
 constexpr const char* kModuleName = "libpalisk-webkitgtk.so";
+// A page's burst of messages leaves malloc holding many freed blocks among live ones; they go back
+// to the system this often.
+constexpr double kReleaseMemoryInterval = 10.0;
 
 bool hasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -53,6 +58,9 @@ const WebEngineFactories& loadEngines() {
     WebEngineFactories factories;
     if (start(&factories)) {
         *loaded = std::move(factories);
+        static auto* release = new std::shared_ptr<RepeatingTimer>(
+            MainQueue::shared().scheduleRepeating(kReleaseMemoryInterval, [] { malloc_trim(0); }));
+        (void)release;
     } else {
         Console::log("palisk: web engine did not start: web pages use the simulated web view");
     }

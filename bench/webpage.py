@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+from procmemory import rss_kib
+
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 bundle = os.path.abspath(os.path.join(build, "Demo.app"))
@@ -32,17 +34,6 @@ window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify(
 
 if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
     sys.exit("bench/webpage.py needs a display: run it under xvfb-run -a")
-
-
-def rss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
 
 
 def parent(pid):

@@ -86,6 +86,7 @@ void KivoSDK_BaseWebVC::b_willCloseWebVC() {
     isOpening_ = false;
 }
 
+// Only this page leaves: views presented over it stay, with their bridges.
 void KivoSDK_BaseWebVC::b_didCloseWebVC() {
-    if (auto top = KivoSDK_ViewTool::getPresentedViewController()) top->dismissViewControllerAnimated(true);
+    dismissOnlySelfAnimated(true);
 }

@@ -14,6 +14,7 @@
 #include "core/tools/KivoSDK_Tool_GCD.h"
 #include "core/tools/KivoSDK_ViewTool.h"
 #include "core/tools/TraceScrub.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/safariservices/SafariServices.h"
@@ -304,10 +305,9 @@ void KivoSDK_BaseWebView::webView_runJavaScriptTextInputPanelWithPrompt(
     if (completion) completion(std::nullopt);
 }
 
-void KivoSDK_BaseWebView::webViewDidClose(const kivo::WKWebViewPtr& webView) {
-    const auto frame = kivo::WKFrameInfo::of(webView ? webView->URL() : std::string(), true);
-    if (auto refusal = bridgeRefusal(frame)) {
-        kivo::Console::log("KivoSDK_WebView: window.close() of " + kivo::frameOriginText(frame) +
+void KivoSDK_BaseWebView::webViewDidClose(const kivo::WKWebViewPtr&, const kivo::WKFrameInfo& closer) {
+    if (auto refusal = bridgeRefusal(closer)) {
+        kivo::Console::log("KivoSDK_WebView: window.close() of " + kivo::frameOriginText(closer) +
                            " ignored: " + *refusal);
         return;
     }
@@ -402,21 +402,26 @@ void KivoSDK_BaseWebView::onClickBackBtnView(const std::shared_ptr<kivo::Tappabl
 
 // ---- script bridge ----
 
-void KivoSDK_BaseWebView::evaluateJSWithMes(const std::string& function, const std::string& json) {
+void KivoSDK_BaseWebView::evaluateJSWithMes(const std::string& function, const std::string& json,
+                                            std::shared_ptr<void> hold) {
     std::weak_ptr<KivoSDK_BaseWebView> weak = self();
-    std::string script = KivoSDK_WebView_JSAndOC::scriptCalling(function, json);
-    KivoSDK_Tool_GCD::addTaskToMainQueue([weak, function, script = std::move(script)] {
+    KivoSDK_Tool_GCD::addTaskToMainQueue([weak, function, json, hold = std::move(hold)] {
         auto host = weak.lock();
         if (!host) return;
         auto webView = host->o_webView();
-        // Checked when the call is made: the page may have moved to another origin meanwhile.
+        // Checked when the call is made, and again by the page as it runs the call: the main frame
+        // may hold another document by then.
         const auto frame = kivo::WKFrameInfo::of(webView->URL(), true);
         if (auto refusal = host->bridgeRefusal(frame)) {
             kivo::Console::log("KivoSDK_WebView: " + function + " not delivered to " +
                                kivo::frameOriginText(frame) + ": " + *refusal);
             return;
         }
-        webView->evaluateJavaScript(script, nullptr);
+        webView->callPageFunction(function, json, frame, [hold, function](bool called) {
+            if (!called)
+                kivo::Console::log("KivoSDK_WebView: " + function +
+                                   " not delivered: the main frame holds another origin's document");
+        });
     });
 }
 
@@ -458,7 +463,24 @@ void KivoSDK_BaseWebView::userContentController_didReceiveScriptMessage(
                            " dropped: " + *refusal);
         return;
     }
+    if (queued_->load() >= kMaxQueuedPageMessages) return dropQueuedOverflow();
     if (o_JSCallOCBlock) o_JSCallOCBlock(message.name, message.body);
+}
+
+void KivoSDK_BaseWebView::dropQueuedOverflow() {
+    ++droppedSinceLine_;
+    const double now = kivo::Clock::current().uptime();
+    if (lastDropLine_ && now - *lastDropLine_ < 1.0) return;
+    lastDropLine_ = now;
+    kivo::Console::log("KivoSDK_WebView: the page has " + std::to_string(kMaxQueuedPageMessages) +
+                       " messages unanswered: " + std::to_string(droppedSinceLine_) + " dropped");
+    droppedSinceLine_ = 0;
+}
+
+std::shared_ptr<void> KivoSDK_BaseWebView::queueTicket() {
+    ++*queued_;
+    // Released from whichever thread last holds the answer, once the page has run it.
+    return std::shared_ptr<void>(nullptr, [queued = queued_](void*) { --*queued; });
 }
 
 void KivoSDK_BaseWebView::KivoSDK_WebCallNative(const Json& body) {
@@ -478,8 +500,8 @@ void KivoSDK_BaseWebView::KivoSDK_WebCallNative(const Json& body) {
 
     auto commiter = std::make_shared<KivoSDK_WebView_MsgCommiter>(callbackId, mainOrder, subOrder, args);
     std::weak_ptr<KivoSDK_BaseWebView> weak = self();
-    commiter->setO_sdkDealResultBlock([weak](const std::string& json) {
-        if (auto host = weak.lock()) host->evaluateJSWithMes(KivoSDK_NativeCallWeb_Fun, json);
+    commiter->setO_sdkDealResultBlock([weak, ticket = queueTicket()](const std::string& json) {
+        if (auto host = weak.lock()) host->evaluateJSWithMes(KivoSDK_NativeCallWeb_Fun, json, ticket);
     });
     sdk.receiveEngineMsg(mainOrder, subOrder, args, commiter);
 }

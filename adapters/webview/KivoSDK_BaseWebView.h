@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ enum KivoSDK_WebLoadState : int32_t {
 
 inline constexpr int KivoSDK_WebView_ViewTag = 1234;
 inline constexpr double KivoSDK_WebLoad_TimeOut = 15.0;
+// Page requests that may wait for their answer to reach the page; past it a page's messages are
+// dropped, so that a page cannot queue without bound.
+inline constexpr int kMaxQueuedPageMessages = 100;
 
 // The host of a page's web view: loading, the title bar, navigation commands and the script
 // bridge. Main thread; create it with make().
@@ -64,8 +68,10 @@ public:
     bool b_HandleUrl(const std::shared_ptr<kivo::WKWebView>& webView, const std::string& url,
                      const kivo::WKNavigationAction& action);
     void openAssistWebVC(const std::string& url);
-    // Calls a page function with the payload's JSON text, on the main thread.
-    void evaluateJSWithMes(const std::string& function, const std::string& json);
+    // Calls a page function with the payload's JSON text, on the main thread; hold is kept until
+    // the page has run the call.
+    void evaluateJSWithMes(const std::string& function, const std::string& json,
+                           std::shared_ptr<void> hold = {});
     void registerOCFunToWebWithMethods(const std::vector<std::string>& names);
     // An empty list removes every handler.
     void unRegisterOCFunToWebWithMethods(const std::vector<std::string>& names);
@@ -91,7 +97,7 @@ public:
         const kivo::WKWebViewPtr& webView, const std::string& prompt,
         const std::optional<std::string>& defaultText,
         std::function<void(const std::optional<std::string>&)> completion) override;
-    void webViewDidClose(const kivo::WKWebViewPtr& webView) override;
+    void webViewDidClose(const kivo::WKWebViewPtr& webView, const kivo::WKFrameInfo& closer) override;
     // Only the game's page may post: other frames and origins are dropped with a console line.
     void userContentController_didReceiveScriptMessage(const kivo::WKScriptMessage& message) override;
 
@@ -112,6 +118,12 @@ private:
     bool bridgeInstalled_ = false;
     // The origin of the address loaded, set by b_LoadWeb.
     std::optional<kivo::PageOrigin> pageOrigin_;
+    // One per page request until its answer has reached the page (any thread).
+    std::shared_ptr<void> queueTicket();
+    void dropQueuedOverflow();
+    std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
+    int droppedSinceLine_ = 0;
+    std::optional<double> lastDropLine_;
 };
 
 class KivoSDK_PRWebView : public KivoSDK_BaseWebView {

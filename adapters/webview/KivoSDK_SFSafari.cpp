@@ -58,11 +58,10 @@ void KivoSDK_SFSafari::closeSafariVC() {
         safari.report(kClosedState, "Safir界面关闭成功");
         safari.closeKivoSDK_SFSafari();
     };
-    // Only the browser view opened here is dismissed, never another view that happens to be on
-    // top; with none open the request is answered all the same.
-    auto presenting = safari_ ? safari_->presentingViewController() : nullptr;
-    if (!presenting) return finish();
-    presenting->dismissViewControllerAnimated(true, finish);
+    // Only the browser view opened here is dismissed, never another view, not even one presented
+    // over it; with none open the request is answered all the same.
+    if (!safari_ || !safari_->presentingViewController()) return finish();
+    safari_->dismissOnlySelfAnimated(true, finish);
 }
 
 void KivoSDK_SFSafari::closeKivoSDK_SFSafari() {

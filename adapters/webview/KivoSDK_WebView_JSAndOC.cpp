@@ -39,35 +39,3 @@ Json KivoSDK_WebView_JSAndOC::getNavtiveCallWebDataWithBackMsg(const OptText& ba
     data["content"] = content(backMsg);
     return data;
 }
-
-std::string KivoSDK_WebView_JSAndOC::scriptCalling(const std::string& function, const std::string& text) {
-    std::string literal;
-    literal.reserve(text.size() + 8);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-            case '\\':
-                literal += "\\\\";
-                break;
-            case '\'':
-                literal += "\\'";
-                break;
-            case '\n':
-                literal += "\\n";
-                break;
-            case '\r':
-                literal += "\\r";
-                break;
-            default:
-                // U+2028 and U+2029 end a line inside a script string as well.
-                if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
-                    (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-                    literal += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-                    i += 2;
-                } else {
-                    literal += c;
-                }
-        }
-    }
-    return function + "('" + literal + "')";
-}

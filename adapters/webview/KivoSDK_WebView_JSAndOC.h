@@ -28,6 +28,4 @@ public:
     static kivo::Json getNavtiveCallWebDataWithBackMsg(const kivo::OptText& backMsg, int code);
 
     static kivo::Json content(const kivo::OptText& msg);
-    // The script that calls the page function with text as its one string argument.
-    static std::string scriptCalling(const std::string& function, const std::string& text);
 };

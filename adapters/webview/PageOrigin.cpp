@@ -74,7 +74,8 @@ std::optional<std::string> PageOrigin::refusal(const WKFrameInfo& frame) const {
 
 std::string frameOriginText(const WKFrameInfo& frame) {
     if (frame.securityOrigin.protocol == "file") return withoutUrlQueries(frame.request.url);
-    if (frame.securityOrigin.protocol.empty()) return "(no origin)";
+    if (frame.securityOrigin.protocol.empty())
+        return frame.mainFrame || !frame.request.url.empty() ? "null" : "a frame the engine cannot name";
     return frame.securityOrigin.description();
 }
 

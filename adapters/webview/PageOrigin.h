@@ -24,7 +24,8 @@ private:
     WKSecurityOrigin origin_;
 };
 
-// The origin of a frame as a console line names it; a file frame by its address without query.
+// The origin of a frame as a console line names it: a file frame by its address without query, an
+// opaque origin as "null".
 std::string frameOriginText(const WKFrameInfo& frame);
 
 }  // namespace kivo

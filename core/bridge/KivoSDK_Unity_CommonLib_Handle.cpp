@@ -2,6 +2,7 @@
 
 #include "core/KivoSDK.h"
 #include "core/bridge/KivoSDK_Unity.h"
+#include "core/tools/TraceScrub.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ void KivoSDK_Unity_CommonLib_Handle::sendMsgToEngine(const kivo::OptText& mainOr
                                                      const kivo::OptText& subOrder,
                                                      const kivo::OptText& msg) {
     KivoSDK_Unity::sendMsgToUnity(mainOrder, subOrder, msg);
+    // The engine gets the whole message; the trace loses the queries of addresses in it.
     KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(
         kEngineMsgEvent, "【SDK_To_Engine_Msg】【" + kivo::orNull(mainOrder) + "-" + kivo::orNull(subOrder) +
-                             "】\n 【param】" + kivo::orNull(msg));
+                             "】\n 【param】" + kivo::withoutUrlQueries(kivo::orNull(msg)));
 }

@@ -27,7 +27,8 @@ void SFSafariViewController::viewDidDisappear() {
 
 void SFSafariViewController::tapCloseButton() {
     auto self = std::static_pointer_cast<SFSafariViewController>(shared_from_this());
-    dismissViewControllerAnimated(true, [self] {
+    // Whatever is presented over the browser view stays.
+    dismissOnlySelfAnimated(true, [self] {
         if (auto delegate = self->delegate()) delegate->safariViewControllerDidFinish(self);
     });
 }

@@ -28,6 +28,14 @@ bool hasScheme(std::string_view url) {
     return true;
 }
 
+// The address for a console line: its query may carry a credential.
+std::string withoutQuery(const std::string& url) {
+    const size_t query = url.find('?');
+    if (query == std::string::npos) return url;
+    const size_t fragment = url.find('#', query);
+    return url.substr(0, query) + (fragment == std::string::npos ? "" : url.substr(fragment));
+}
+
 }  // namespace
 
 bool isValidUrlText(std::string_view text) {
@@ -64,7 +72,8 @@ void DesktopUrlOpener::openURL(const std::string& url, const Json& options, Comp
         decider = decider_;
     }
     const bool opened = decider ? decider(url) : hasScheme(url);
-    Console::log(std::string(opened ? "UrlOpener: would open " : "UrlOpener: refused to open ") + url);
+    Console::log(std::string(opened ? "UrlOpener: would open " : "UrlOpener: refused to open ") +
+                 withoutQuery(url));
     if (completion)
         MainQueue::shared().async([completion = std::move(completion), opened] { completion(opened); });
 }

@@ -99,6 +99,19 @@ void UIViewController::dismissViewControllerAnimated(bool /*animated*/, std::fun
     if (completion) MainQueue::shared().async(std::move(completion));
 }
 
+void UIViewController::dismissOnlySelfAnimated(bool /*animated*/, std::function<void()> completion) {
+    auto presenting = presenting_.lock();
+    if (!presenting) return;
+    auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
+    auto above = std::move(presented_);
+    presented_.reset();
+    presenting_.reset();
+    presenting->presented_ = above;
+    if (above) above->presenting_ = presenting;
+    viewDidDisappear();
+    if (completion) MainQueue::shared().async(std::move(completion));
+}
+
 std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
     if (view_) {
         if (auto parent = view_->superview()) return parent;

@@ -77,6 +77,10 @@ public:
                                std::function<void()> completion = {});
     // Dismisses what this controller presents, or this controller when it presents nothing.
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
+    // Dismisses this controller alone, wherever it is in the chain of presentations: the controller
+    // it presents, if any, stays on screen, now presented by this one's presenter. Nothing happens
+    // (no completion) when this controller is not presented.
+    void dismissOnlySelfAnimated(bool animated, std::function<void()> completion = {});
     // The layout pass of the controller's view; a presentation runs one on the presented
     // controller before its completion.
     virtual void viewWillLayoutSubviews() {}

@@ -77,6 +77,12 @@ WKFrameInfo WKFrameInfo::of(const std::string& url, bool mainFrame) {
     return frame;
 }
 
+WKFrameInfo WKFrameInfo::unknown() {
+    WKFrameInfo frame;
+    frame.mainFrame = false;
+    return frame;
+}
+
 std::string NSError::description() const {
     return "Error Domain=NSURLErrorDomain Code=" + std::to_string(code) + " \"" + localizedDescription + "\"";
 }
@@ -116,9 +122,9 @@ WKWebViewPtr WKWebView::lastCreated() {
 }
 
 void WKWebView::loadRequest(const NSURLRequest& request) {
-    loads_.push_back(request);
     url_ = request.url;
     if (engine_) return engine_->loadRequest(request);
+    loads_.push_back(request);
     Console::log("WKWebView load " + request.url);
     if (holdsLoads_) return;
     std::weak_ptr<WKWebView> weak = self();
@@ -133,9 +139,48 @@ void WKWebView::loadRequest(const NSURLRequest& request) {
 
 void WKWebView::evaluateJavaScript(
     const std::string& script, std::function<void(const Json&, const std::optional<NSError>&)> completion) {
-    scripts_.push_back(script);
     if (engine_) return engine_->evaluateJavaScript(script, std::move(completion));
+    scripts_.push_back(script);
     if (completion) MainQueue::shared().async([completion] { completion(Json(), std::nullopt); });
+}
+
+void WKWebView::callPageFunction(const std::string& name, const std::string& text,
+                                 const WKFrameInfo& document, std::function<void(bool)> done) {
+    if (engine_) return engine_->callPageFunction(name, text, document, std::move(done));
+    scripts_.push_back(functionCallScript(name, text));
+    if (done) MainQueue::shared().async([done] { done(true); });
+}
+
+std::string WKWebView::functionCallScript(const std::string& name, const std::string& text) {
+    std::string literal;
+    literal.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+            case '\\':
+                literal += "\\\\";
+                break;
+            case '\'':
+                literal += "\\'";
+                break;
+            case '\n':
+                literal += "\\n";
+                break;
+            case '\r':
+                literal += "\\r";
+                break;
+            default:
+                // U+2028 and U+2029 end a line inside a script string as well.
+                if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+                    (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+                    literal += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+                    i += 2;
+                } else {
+                    literal += c;
+                }
+        }
+    }
+    return name + "('" + literal + "')";
 }
 
 void WKWebView::addScriptMessageHandler(std::weak_ptr<WKScriptMessageHandler> handler,
@@ -217,8 +262,8 @@ WKNavigationActionPolicy WKWebView::navigate(const std::string& url, const WKFra
     return decideNavigation(action);
 }
 
-void WKWebView::reportClosedByScript() {
-    if (auto d = uiDelegate()) d->webViewDidClose(self());
+void WKWebView::reportClosedByScript(const WKFrameInfo& closer) {
+    if (auto d = uiDelegate()) d->webViewDidClose(self(), closer);
 }
 
 void WKWebView::reportStarted() {

@@ -49,12 +49,16 @@ struct WKFrameInfo {
     WKSecurityOrigin securityOrigin;
 
     static WKFrameInfo of(const std::string& url, bool mainFrame);
+    // A frame the engine cannot name (it did not see the navigation or the call start in the main
+    // frame's document): not the main frame, of no origin.
+    static WKFrameInfo unknown();
 };
 
 struct WKNavigationAction {
     NSURLRequest request;
     WKFrameInfo targetFrame;
-    // The frame whose document started the navigation; nothing for a load the app asked for.
+    // The frame whose document started the navigation; nothing for a load the app asked for;
+    // WKFrameInfo::unknown() when the engine cannot tell (then the target frame is unknown too).
     std::optional<WKFrameInfo> sourceFrame;
 };
 
@@ -96,8 +100,8 @@ public:
     virtual void webView_runJavaScriptTextInputPanelWithPrompt(
         const WKWebViewPtr& webView, const std::string& prompt, const std::optional<std::string>& defaultText,
         std::function<void(const std::optional<std::string>&)> completion) = 0;
-    // The page's script closed its window.
-    virtual void webViewDidClose(const WKWebViewPtr&) {}
+    // A script closed the page's window; closer is the frame whose document asked.
+    virtual void webViewDidClose(const WKWebViewPtr&, const WKFrameInfo& closer) { (void)closer; }
 };
 
 // What does the work of a web view: a real web engine that palisk installs where a display is
@@ -111,6 +115,11 @@ public:
     virtual void evaluateJavaScript(
         const std::string& script,
         std::function<void(const Json& result, const std::optional<NSError>& error)> completion) = 0;
+    // Calls the page's function name with text as its one argument in the main frame, only while
+    // the main frame holds document's origin (for a file, the same file): the check is made inside
+    // the page when the call runs. done gets whether it was made, on the main queue.
+    virtual void callPageFunction(const std::string& name, const std::string& text,
+                                  const WKFrameInfo& document, std::function<void(bool called)> done) = 0;
     // The script message handler names the page may post to; the engine stamps each message with
     // the frame it came from.
     virtual void setScriptMessageHandlerNames(const std::vector<std::string>& names) = 0;
@@ -130,8 +139,9 @@ inline constexpr int UIScrollViewContentInsetAdjustmentNever = 2;
 
 // A web view. With an engine installed it shows real pages. The simulated one runs no script and
 // fetches nothing: a load is a navigation that asks the policy, then starts, commits and finishes
-// on the main queue, unless loads are held (tests then drive each callback). Every load and every
-// script evaluated is recorded either way. Main thread.
+// on the main queue, unless loads are held (tests then drive each callback). It records every load
+// and every script evaluated; a view with an engine records nothing, since a page may make it
+// evaluate without end. Main thread.
 class WKWebView : public UIView {
 public:
     static WKWebViewPtr make(CGRect frame, WKWebViewConfiguration configuration);
@@ -161,6 +171,16 @@ public:
     void evaluateJavaScript(
         const std::string& script,
         std::function<void(const Json& result, const std::optional<NSError>& error)> completion = {});
+    // Calls the page's function name with text as its one argument, only while the main frame
+    // holds document: its origin, or for a file the same file. With an engine the page itself
+    // checks when the call runs, so a document that replaced it meanwhile is never called. The
+    // simulated view makes every call and records it as the script functionCallScript(name, text).
+    // done gets whether the call was made, on the main queue.
+    void callPageFunction(const std::string& name, const std::string& text, const WKFrameInfo& document,
+                          std::function<void(bool called)> done = {});
+    // name('text'), the text as one single-quoted script string: backslash, quote and line
+    // terminators escaped, so that the function receives exactly the text.
+    static std::string functionCallScript(const std::string& name, const std::string& text);
 
     // The user content controller's script message handlers, by name. A name already taken is
     // refused with a console line.
@@ -179,7 +199,7 @@ public:
     WKNavigationActionPolicy decideNavigation(const WKNavigationAction& action);
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
     void setEstimatedProgress(double progress) { progress_ = progress; }
-    void reportClosedByScript();
+    void reportClosedByScript(const WKFrameInfo& closer);
 
     // ---- driver ----
     // Whether web views created from now on hold their loads for the test to drive (false: they
@@ -206,6 +226,8 @@ public:
     void reportFinished();
     void reportFailedProvisional(const NSError& error);
     void reportFailed(const NSError& error);
+    // The main frame's document closes the window.
+    void reportClosedByScript() { reportClosedByScript(WKFrameInfo::of(URL(), true)); }
     // Opens a text-input prompt; what the UI delegate answered, or nothing without a delegate.
     std::optional<std::optional<std::string>> prompt(const std::string& text);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,71 @@ constexpr const char* kBridgeHandler = "palisk_bridge";
 constexpr const char* kBridgeEvent = "palisk-bridge-message";
 
 // Runs in every frame of the bridge world: takes the page's messages from the shared document
-// and stamps them with the frame, which a page script cannot change from its own world.
+// and stamps them with the frame and the origin its document really has ("null" when opaque),
+// which a page script cannot change from its own world. In the main frame it also tells of the
+// navigations and closes that its own document starts: the navigate event fires only for those
+// started by a document of the main frame's origin, never for another origin's frame.
 constexpr const char* kBridgeWorldScript = R"JS((function () {
   var handler = window.webkit.messageHandlers.palisk_bridge;
+  var main = window.top === window;
+  function post(kind, extra) {
+    var m = {kind: kind, main: main, href: String(location.href), origin: String(self.origin)};
+    for (var k in extra) m[k] = extra[k];
+    handler.postMessage(m);
+  }
   document.addEventListener('palisk-bridge-message', function (e) {
-    handler.postMessage({message: typeof e.detail === 'string' ? e.detail : null,
-                         main: window.top === window,
-                         href: String(location.href), origin: String(location.origin)});
+    post('message', {message: typeof e.detail === 'string' ? e.detail : null});
+  }, true);
+  if (!main) return;
+  if (window.navigation)
+    navigation.addEventListener('navigate', function (e) { post('navigate', {url: String(e.destination.url)}); });
+  document.addEventListener('palisk-bridge-close', function () { post('close', {}); }, true);
+})();)JS";
+
+// The main frame's page world: window.close() of its own scripts tells the bridge world first
+// (another origin's frame reaches the original close, not this one), and the bridge world's
+// calls of page functions arrive as events.
+constexpr const char* kMainPageScript = R"JS((function () {
+  var close = window.close;
+  try {
+    window.close = function () {
+      document.dispatchEvent(new CustomEvent('palisk-bridge-close'));
+      return close.apply(window, arguments);
+    };
+  } catch (e) {}
+  document.addEventListener('palisk-bridge-call', function (e) {
+    var call;
+    try { call = JSON.parse(e.detail); } catch (x) { return; }
+    var f = window[call.fn];
+    // A function declared with let or const is no property of the window.
+    if (typeof f !== 'function' && /^[A-Za-z_$][\w$]*$/.test(call.fn))
+      try { f = (0, eval)(call.fn); } catch (x) {}
+    if (typeof f === 'function') f(call.arg);
   }, true);
 })();)JS";
+
+// Runs in the main frame's bridge world: calls the page function only when the document there is
+// the one the app admitted, so that a call never reaches the document that replaced it.
+std::string pageCallScript(const std::string& name, const std::string& text, const WKFrameInfo& document) {
+    const bool file = document.securityOrigin.protocol == "file";
+    const std::string& url = document.request.url;
+    Json expected = {{"file", file},
+                     {"origin", document.securityOrigin.description()},
+                     {"path", url.substr(0, url.find_first_of("?#"))}};
+    const std::string call =
+        Json{{"fn", name}, {"arg", text}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return "(function (expected, call) {\n"
+           "  if (window.top !== window) return false;\n"
+           "  var here = expected.file ? location.protocol === 'file:' &&\n"
+           "      String(location.href).split(/[?#]/)[0] === expected.path : String(self.origin) === "
+           "expected.origin;\n"
+           "  if (!here) return false;\n"
+           "  document.dispatchEvent(new CustomEvent('palisk-bridge-call', {detail: "
+           "JSON.stringify(call)}));\n"
+           "  return true;\n"
+           "})(" +
+           expected.dump(-1, ' ', false, Json::error_handler_t::replace) + ", " + call + ")";
+}
 
 // The page's side: window.webkit.messageHandlers.<name>.postMessage(body) for each name.
 std::string pageWorldScript(const std::vector<std::string>& names) {
@@ -173,11 +230,14 @@ public:
         g_signal_connect(manager_, "script-message-received::palisk_bridge", G_CALLBACK(onMessage), this);
         webkit_user_content_manager_register_script_message_handler_in_world(manager_, kBridgeHandler,
                                                                              kBridgeWorld);
-        webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", g_gtk->context,
-                                                "user-content-manager", manager_, nullptr));
-        g_object_ref_sink(webView_);
-        WebKitSettings* settings = webkit_web_view_get_settings(webView_);
+        WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        enableNavigationEvents(settings);
+        webView_ =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", g_gtk->context,
+                                         "user-content-manager", manager_, "settings", settings, nullptr));
+        g_object_unref(settings);
+        g_object_ref_sink(webView_);
         g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
         g_signal_connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
         g_signal_connect(webView_, "load-failed", G_CALLBACK(onLoadFailed), this);
@@ -185,7 +245,6 @@ public:
         g_signal_connect(webView_, "close", G_CALLBACK(onClose), this);
         g_signal_connect(webView_, "script-dialog", G_CALLBACK(onScriptDialog), this);
         g_signal_connect(webView_, "notify::title", G_CALLBACK(onTitle), this);
-        g_signal_connect(webView_, "notify::uri", G_CALLBACK(onURI), this);
         g_signal_connect(webView_, "notify::estimated-load-progress", G_CALLBACK(onProgress), this);
 
         const CGRect frame = view->frame();
@@ -208,6 +267,7 @@ public:
 
     void loadRequest(const NSURLRequest& request) override {
         gtk_widget_show_all(window_);
+        appLoad_ = true;
         WebKitURIRequest* r = webkit_uri_request_new(request.url.c_str());
         webkit_web_view_load_request(webView_, r);
         g_object_unref(r);
@@ -246,6 +306,27 @@ public:
             pending);
     }
 
+    void callPageFunction(const std::string& name, const std::string& text, const WKFrameInfo& document,
+                          std::function<void(bool)> done) override {
+        const std::string script = pageCallScript(name, text, document);
+        auto* pending = new std::function<void(bool)>(std::move(done));
+        webkit_web_view_evaluate_javascript(
+            webView_, script.c_str(), gssize(script.size()), kBridgeWorld, nullptr, nullptr,
+            [](GObject* object, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::function<void(bool)>> finish(
+                    static_cast<std::function<void(bool)>*>(data));
+                GError* error = nullptr;
+                JSCValue* value =
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+                const bool called =
+                    !error && value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+                if (error) g_error_free(error);
+                if (value) g_object_unref(value);
+                if (*finish) MainQueue::shared().async([f = std::move(*finish), called] { f(called); });
+            },
+            pending);
+    }
+
     void setScriptMessageHandlerNames(const std::vector<std::string>& names) override {
         if (names == names_) return;
         names_ = names;
@@ -253,8 +334,6 @@ public:
     }
 
     std::string URL() const override {
-        // A navigation the app refused leaves the document before it on show.
-        if (cancelled_ && !committed_.empty()) return committed_;
         const char* uri = webkit_web_view_get_uri(webView_);
         return uri ? uri : "";
     }
@@ -268,6 +347,11 @@ private:
             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
         webkit_user_content_manager_add_script(manager_, bridge);
         webkit_user_script_unref(bridge);
+        WebKitUserScript* main =
+            webkit_user_script_new(kMainPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager_, main);
+        webkit_user_script_unref(main);
         if (names_.empty()) return;
         // In every frame, so that a message of a frame the app does not trust still arrives and is
         // refused by name.
@@ -276,6 +360,25 @@ private:
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(manager_, page);
         webkit_user_script_unref(page);
+    }
+
+    static void enableNavigationEvents(WebKitSettings* settings) {
+        WebKitFeatureList* features = webkit_settings_get_all_features();
+        bool found = false;
+        for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+            WebKitFeature* feature = webkit_feature_list_get(features, i);
+            if (g_strcmp0(webkit_feature_get_identifier(feature), "NavigationAPI") != 0) continue;
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+            found = true;
+        }
+        webkit_feature_list_unref(features);
+        static bool told = false;
+        if (!found && !told) {
+            told = true;
+            Console::log(
+                "WKWebView: this WebKitGTK has no navigate event: navigations a page starts are "
+                "told to the app as of an unknown frame");
+        }
     }
 
     static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -290,6 +393,16 @@ private:
             auto it = stamped.find(key);
             return it != stamped.end() && it->is_string() ? it->get<std::string>() : std::string();
         };
+        auto main = stamped.find("main");
+        const WKFrameInfo frame =
+            frameOf(field("href"), field("origin"), main != stamped.end() && *main == true);
+        const std::string kind = field("kind");
+        if (kind == "navigate" || kind == "close") {
+            if (!frame.mainFrame) return;
+            if (kind == "navigate") self->announced_ = Announced{field("url"), frame};
+            if (kind == "close") self->closing_ = frame;
+            return;
+        }
         Json inner = Json::parse(field("message"), nullptr, false);
         if (!inner.is_object()) return;
         auto name = inner.find("name");
@@ -298,57 +411,67 @@ private:
         message.name = name->get<std::string>();
         auto body = inner.find("body");
         if (body != inner.end()) message.body = *body;
-        auto main = stamped.find("main");
-        message.frameInfo = WKFrameInfo::of(field("href"), main != stamped.end() && *main == true);
-        // A frame without an address of its own (about:blank, srcdoc) has its creator's origin.
-        const std::string origin = field("origin");
-        if (!origin.empty() && origin != "null" && message.frameInfo.securityOrigin.protocol != "file")
-            message.frameInfo.securityOrigin = WKSecurityOrigin::ofURL(origin);
+        message.frameInfo = frame;
         // Only names registered now are delivered.
         bool known = false;
         for (const auto& n : self->names_) known = known || n == message.name;
         if (known) view->deliverScriptMessage(message);
     }
 
+    // A frame as its document sees itself. A frame without an address of its own (about:blank,
+    // srcdoc) has its creator's origin; a sandboxed document has an opaque one ("null"), which is
+    // no origin of an address. A file frame is known by its address.
+    static WKFrameInfo frameOf(const std::string& href, const std::string& origin, bool mainFrame) {
+        WKFrameInfo frame = WKFrameInfo::of(href, mainFrame);
+        if (frame.securityOrigin.protocol == "file") return frame;
+        frame.securityOrigin =
+            origin == "null" || origin.empty() ? WKSecurityOrigin{} : WKSecurityOrigin::ofURL(origin);
+        return frame;
+    }
+
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer) {
-        // Which frame a navigation action is for is known only once it starts: the main frame's is
-        // put to the app then (load started), a subframe's loads as it is. No popups.
+                                   WebKitPolicyDecisionType type, gpointer data) {
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             Console::log("WKWebView: a new window was refused");
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        return FALSE;
-    }
-
-    // Asks the app about the main frame's navigation now starting; a refusal stops it before any
-    // of it is shown.
-    bool decideMainFrame(const WKWebViewPtr& view) {
-        WKNavigationAction action;
-        action.request.url = URL();
-
-        action.targetFrame = WKFrameInfo::of(action.request.url, true);
-        if (!committed_.empty()) action.sourceFrame = WKFrameInfo::of(committed_, true);
-        if (view->decideNavigation(action) == WKNavigationActionPolicy::Allow) return true;
-        cancelled_ = true;
-        webkit_web_view_stop_loading(webView_);
-        return false;
-    }
-
-    // The address of a navigation the page started is known only a moment after it starts (the
-    // view's address changes then), still before anything of it is shown.
-    void decidePending(const WKWebViewPtr& view) {
-        if (!pending_) return;
-        pending_ = false;
-        if (!decideMainFrame(view) || started_) return;
-        started_ = true;
-        view->reportStarted();
-    }
-
-    static void onURI(WebKitWebView*, GParamSpec*, gpointer data) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
         auto* self = static_cast<GtkPageEngine*>(data);
-        if (auto view = self->view_.lock()) self->decidePending(view);
+        auto view = self->view_.lock();
+        if (!view) return FALSE;
+        WebKitNavigationAction* navigation = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
+        // Decided here, before any of it loads: a refused navigation never reaches its document.
+        const WKNavigationAction action = self->actionFor(uri ? uri : "");
+        if (view->decideNavigation(action) == WKNavigationActionPolicy::Allow) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+
+    // WebKitGTK names neither the frame a navigation is for nor the one that started it. The first
+    // decision after the app's load is that load; a navigation that the main frame's document told
+    // of just before is its own; any other (another frame's, a redirect, one started in a way the
+    // document does not see) is of an unknown frame.
+    WKNavigationAction actionFor(const std::string& url) {
+        WKNavigationAction action;
+        action.request.url = url;
+        if (appLoad_) {
+            appLoad_ = false;
+            action.targetFrame = WKFrameInfo::of(url, true);
+        } else if (announced_ && announced_->url == url) {
+            action.targetFrame = WKFrameInfo::of(url, true);
+            action.sourceFrame = announced_->frame;
+            announced_.reset();
+        } else {
+            action.targetFrame = WKFrameInfo::unknown();
+            action.sourceFrame = WKFrameInfo::unknown();
+        }
+        return action;
     }
 
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -357,24 +480,19 @@ private:
         if (!view) return;
         switch (event) {
             case WEBKIT_LOAD_STARTED:
-                self->cancelled_ = false;
                 self->failed_ = false;
-                self->started_ = false;
-                self->pending_ = true;
-                // The app's own load has its address already.
-                if (self->committed_.empty() || self->URL() != self->committed_) self->decidePending(view);
+                view->reportStarted();
                 break;
             case WEBKIT_LOAD_REDIRECTED:
-                self->pending_ = !self->cancelled_;
                 break;
             case WEBKIT_LOAD_COMMITTED:
-                self->decidePending(view);
-                if (self->cancelled_) break;
-                self->committed_ = self->URL();
+                // What the document before it told of is over.
+                self->announced_.reset();
+                self->closing_.reset();
                 view->reportCommitted();
                 break;
             case WEBKIT_LOAD_FINISHED:
-                if (!self->cancelled_ && !self->failed_) view->reportFinished();
+                if (!self->failed_) view->reportFinished();
                 break;
         }
     }
@@ -384,7 +502,7 @@ private:
         auto* self = static_cast<GtkPageEngine*>(data);
         self->failed_ = true;
         auto view = self->view_.lock();
-        if (!view || self->cancelled_) return TRUE;
+        if (!view) return TRUE;
         const NSError e = errorOf(error);
         if (event == WEBKIT_LOAD_COMMITTED) {
             view->reportFailed(e);
@@ -407,10 +525,15 @@ private:
         view->reportFailed(e);
     }
 
+    // Only a close that the main frame's own document told of is named as its; a frame of
+    // another origin reaches window.close() past the page's scripts.
     static void onClose(WebKitWebView*, gpointer data) {
-        auto weak = static_cast<GtkPageEngine*>(data)->view_;
-        MainQueue::shared().async([weak] {
-            if (auto view = weak.lock()) view->reportClosedByScript();
+        auto* self = static_cast<GtkPageEngine*>(data);
+        const WKFrameInfo closer = self->closing_ ? *self->closing_ : WKFrameInfo::unknown();
+        self->closing_.reset();
+        auto weak = self->view_;
+        MainQueue::shared().async([weak, closer] {
+            if (auto view = weak.lock()) view->reportClosedByScript(closer);
         });
     }
 
@@ -458,11 +581,15 @@ private:
     WebKitWebView* webView_ = nullptr;
     GtkWidget* window_ = nullptr;
     std::vector<std::string> names_;
-    std::string committed_;   // the main frame's document shown now
-    bool cancelled_ = false;  // the app refused the navigation under way
+    struct Announced {
+        std::string url;
+        WKFrameInfo frame;
+    };
+    // The navigation and the close the main frame's document told of last.
+    std::optional<Announced> announced_;
+    std::optional<WKFrameInfo> closing_;
+    bool appLoad_ = false;  // the app's own load waits for its decision
     bool failed_ = false;
-    bool pending_ = false;  // a navigation under way waits for the app's decision
-    bool started_ = false;
 };
 
 // ---- browser views ----

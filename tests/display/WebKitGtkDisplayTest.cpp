@@ -1,4 +1,5 @@
-// The real web engine under a display (xvfb-run in `make test`): pages from two loopback origins.
+// The real web engine under a display (xvfb-run in `make test`): pages from three loopback origins
+// (the game's, another port, another host).
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -10,14 +11,17 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "adapters/webview/KivoSDK_SFSafari.h"
+#include "platform/uikit/UrlOpener.h"
 #include "platform/webkitgtk/WebKitGtk.h"
 #include "tests/adapters/webview/WebViewTestSupport.h"
 #include "tests/app/PaliskSession.h"
@@ -41,10 +45,14 @@ function ask(callbackId) {
 // One origin: a loopback server on a port of its own.
 class Origin {
 public:
-    Origin() {
+    explicit Origin(std::string host = "127.0.0.1") : host_(std::move(host)) {
         // One request per connection, so that stopping does not wait on an idle keep-alive.
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+            std::lock_guard lock(mutex_);
+            paths_.push_back(req.path);
+        });
+        port_ = server_.bind_to_any_port(host_);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // Bound and listening already: connections wait in the backlog until the loop runs.
     }
@@ -69,17 +77,27 @@ public:
             });
         });
     }
-    void page(const std::string& path, const std::string& html) {
-        server_.Get(path, [html](const httplib::Request&, httplib::Response& res) {
+    void page(const std::string& path, const std::string& html, const httplib::Headers& headers = {}) {
+        server_.Get(path, [html, headers](const httplib::Request&, httplib::Response& res) {
+            for (const auto& [name, value] : headers) res.set_header(name, value);
             res.set_content(html, "text/html");
         });
     }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    void redirect(const std::string& path, const std::string& to) {
+        server_.Get(path, [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to); });
     }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string url(const std::string& path) const { return origin() + path; }
+    std::string origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
+    // How often path was asked for.
+    int requests(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        return int(std::count(paths_.begin(), paths_.end(), path));
+    }
 
 private:
+    std::string host_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> paths_;
     httplib::Server server_;
     std::atomic<bool> stopping_{false};
     int port_ = 0;
@@ -129,8 +147,22 @@ protected:
     }
     void run(const std::string& script) { webView()->evaluateJavaScript(script, nullptr); }
 
+    // The address of the document in the main frame of web, as that document itself reports it.
+    std::string locationOf(const std::shared_ptr<kivo::WKWebView>& web) {
+        std::string href;
+        bool done = false;
+        web->evaluateJavaScript("location.href",
+                                [&](const Json& result, const std::optional<kivo::NSError>&) {
+                                    if (result.is_string()) href = result.get<std::string>();
+                                    done = true;
+                                });
+        pumpUntil([&] { return done; });
+        return href;
+    }
+
     Origin game;
     Origin other;
+    Origin otherHost{"127.0.0.2"};
     std::shared_ptr<ScriptedHandler> echo;
 };
 
@@ -152,6 +184,18 @@ TEST_F(RealWebPage, APagePostsAMessageAndGetsItsAnswerByScript) {
     KivoSDK::ShareInstance().sendMsgToEngine(std::string("kivo"), std::string("push"),
                                              std::string(R"({"n":"1"})"));
     EXPECT_TRUE(pumpUntil([&] { return title().rfind("auto:", 0) == 0; })) << title();
+}
+
+// A page function need not be a property of the window.
+TEST_F(RealWebPage, APageFunctionDeclaredWithConstIsCalled) {
+    game.page("/page.html",
+              "<html><body><script>\n"
+              "const Kivo_NativeCallWeb = function (t) { document.title = 'answer:' + t; };\n"
+              "window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify(\n"
+              "  {mainOrder: 'test', subOrder: 'echo', callbackId: 2, args: '{}'}));\n"
+              "</script></body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return title().rfind("answer:", 0) == 0; })) << title();
 }
 
 TEST_F(RealWebPage, ACrossOriginIframesMessageIsDropped) {
@@ -197,11 +241,197 @@ TEST_F(RealWebPage, ACommandInAnIframesAddressIsIgnored) {
     ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
     settle();
     EXPECT_TRUE(engine->messagesTo("onRecKivoPhoneMsg").empty());
-    // The main frame's own command still acts, and the page stays as it was.
+    // The main frame's own command still acts, and the page stays as it was: the command address
+    // is never asked for.
     run("location.href = '" + game.url("/x?KivoSDK_WebView_specificUrl=main") + "';");
     ASSERT_TRUE(pumpUntil([&] { return !engine->messagesTo("onRecKivoPhoneMsg").empty(); }));
     EXPECT_NE(engine->messagesTo("onRecKivoPhoneMsg")[0].message.find("specificUrl=main"), std::string::npos);
+    settle(0.5);
+    EXPECT_EQ(game.requests("/x"), 0);
+    EXPECT_EQ(locationOf(webView()), game.url("/page.html"));
     EXPECT_EQ(webView()->URL(), game.url("/page.html"));
+}
+
+// The game's page gives commands by every usual way of starting a navigation.
+TEST_F(RealWebPage, TheGamesOwnNavigationsGiveCommands) {
+    struct Case {
+        const char* name;
+        const char* script;  // run in the page; cmd is the command address
+    } cases[] = {
+        {"location", "location.href = cmd;"},
+        {"assign", "location.assign(cmd);"},
+        {"link",
+         "var a = document.createElement('a'); a.href = cmd; document.body.appendChild(a); a.click();"},
+        {"form",
+         "var f = document.createElement('form'); f.action = cmd.split('?')[0]; f.method = 'get';"
+         "var i = document.createElement('input'); i.name = 'KivoSDK_WebView_specificUrl';"
+         "i.value = cmd.split('=')[1]; f.appendChild(i); document.body.appendChild(f); f.submit();"},
+        {"self", "window.open(cmd, '_self');"},
+        {"refresh",
+         "var m = document.createElement('meta'); m.httpEquiv = 'refresh';"
+         "m.content = '0; url=' + cmd; document.head.appendChild(m);"},
+    };
+    game.page("/page.html", "<html><head><title>game</title></head><body>page</body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    size_t pushes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cmd = game.url("/x?KivoSDK_WebView_specificUrl=") + c.name;
+        run("var cmd = '" + cmd + "'; " + c.script);
+        ASSERT_TRUE(pumpUntil([&] { return engine->messagesTo("onRecKivoPhoneMsg").size() > pushes; }));
+        pushes = engine->messagesTo("onRecKivoPhoneMsg").size();
+        EXPECT_EQ(engine->messagesTo("onRecKivoPhoneMsg").back().json()["msg"], cmd);
+    }
+    EXPECT_EQ(game.requests("/x"), 0);
+}
+
+// A server's redirect to a command address is no navigation the page started: no command.
+TEST_F(RealWebPage, ARedirectToACommandAddressGivesNoCommand) {
+    game.page("/page.html", "<html><head><title>game</title></head><body>page</body></html>");
+    game.redirect("/go", game.url("/x?KivoSDK_WebView_specificUrl=redirected"));
+    ConsoleCapture console;
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    run("location.href = '/go';");
+    ASSERT_TRUE(pumpUntil([&] { return console.contains("command address from"); }))
+        << ::testing::PrintToString(console.lines());
+    settle(0.3);
+    EXPECT_TRUE(engine->messagesTo("onRecKivoPhoneMsg").empty());
+    EXPECT_EQ(game.requests("/x"), 0);
+    EXPECT_TRUE(page());
+}
+
+// A frame of another origin sets the top window's address to command addresses, with no click:
+// none acts, and the game's page stays.
+TEST_F(RealWebPage, AForeignFramesCommandNavigationsGiveNoCommand) {
+    auto opener = std::make_shared<kivo::DesktopUrlOpener>();
+    kivo::UrlOpener::install(opener);
+    const std::string targets[] = {game.url("/p?KivoSDK_WebView_specificUrl=session%3Dstolen"),
+                                   other.url("/evil?KivoSDK_WebView_outside_browser"),
+                                   game.url("/p?KivoSDK_WebView_go_back")};
+    std::string script =
+        "<script>var t = " + Json(targets).dump() +
+        ";\nt.forEach(function (u, i) { setTimeout(function () { top.location = u; }, 100 * i); });\n"
+        "setTimeout(function () { top.location = '" +
+        game.url("/p?KivoSDK_WebView_assist_webVC") + "'; }, 300);</script>";
+    other.page("/frame.html", "<html><body>frame" + script + "</body></html>");
+    game.page("/page.html",
+              "<html><body><iframe src='" + other.url("/frame.html") + "'></iframe></body></html>");
+    ConsoleCapture console;
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] {
+        int ignored = 0;
+        for (const auto& line : console.lines())
+            ignored += line.find("command address from") != std::string::npos;
+        return ignored >= 4;
+    })) << ::testing::PrintToString(console.lines());
+    settle(0.5);
+    EXPECT_TRUE(engine->messagesTo("onRecKivoPhoneMsg").empty());
+    EXPECT_TRUE(opener->requests().empty());
+    EXPECT_TRUE(page());
+    EXPECT_FALSE(page()->presentedViewController());
+    EXPECT_FALSE(shown("接收指令-关闭web"));
+    EXPECT_EQ(locationOf(webView()), game.url("/page.html"));
+}
+
+// A command address that the game's page goes to on another origin is never loaded, so that
+// origin's page never sees the game's pushes.
+TEST_F(RealWebPage, ACommandAddressOfAnotherOriginNeverLoads) {
+    game.page("/page.html", std::string("<html><head><title>game</title></head><body>") + kPageFunctions +
+                                "</body></html>");
+    other.page("/x", std::string("<html><head><title>other</title></head><body>") + kPageFunctions +
+                         "</body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    run("location.href = '" + other.url("/x?KivoSDK_WebView_specificUrl=deeplink") + "';");
+    ASSERT_TRUE(pumpUntil([&] { return !engine->messagesTo("onRecKivoPhoneMsg").empty(); }));
+    settle(0.5);
+    KivoSDK::ShareInstance().sendMsgToEngine(std::string("kivo"), std::string("push"), std::string("{}"));
+    ASSERT_TRUE(pumpUntil([&] { return title().rfind("auto:", 0) == 0; })) << title();
+    EXPECT_EQ(other.requests("/x"), 0);
+    EXPECT_EQ(locationOf(webView()), game.url("/page.html"));
+    EXPECT_EQ(webView()->URL(), game.url("/page.html"));
+}
+
+// Messages posted as the page leaves for another origin are answered, but the answers, like the
+// pushes sent meanwhile, never reach the document that comes next.
+TEST_F(RealWebPage, AnswersAndPushesNeverReachTheNextOrigin) {
+    game.page("/page.html", std::string("<html><head><title>game</title></head><body>") + kPageFunctions +
+                                "<script>var n = 0;\n"
+                                "function flood() { for (var i = 0; i < 5; ++i) ask(++n); }\n"
+                                "addEventListener('pagehide', flood); addEventListener('unload', flood);\n"
+                                "</script></body></html>");
+    const std::string next =
+        "<html><head><title>clean</title></head><body><script>\n"
+        "function Kivo_NativeCallWeb(t) { document.title = 'leak:' + t; }\n"
+        "function Kivo_Auto_NativeCallWeb(t) { document.title = 'leak:' + t; }\n"
+        "</script></body></html>";
+    other.page("/next.html", next);
+    otherHost.page("/next.html", next);
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    // Runs the loop until done, pushing all the while.
+    auto pushUntil = [&](const std::function<bool()>& done) {
+        auto due = std::chrono::steady_clock::now();
+        return pumpUntil([&] {
+            if (std::chrono::steady_clock::now() >= due) {
+                due += std::chrono::milliseconds(5);
+                KivoSDK::ShareInstance().sendMsgToEngine(std::string("kivo"), std::string("push"),
+                                                         std::string(R"({"deviceId":"d-1"})"));
+            }
+            return done();
+        });
+    };
+    int leaks = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        ASSERT_TRUE(pumpUntil([&] { return title() == "game"; })) << title();
+        const Origin& target = trial % 2 ? otherHost : other;
+        const size_t answered = echo->calls().size();
+        run("location.href = '" + target.url("/next.html") + "';");
+        ASSERT_TRUE(pushUntil([&] { return title() == "clean" || title().rfind("leak:", 0) == 0; }))
+            << title();
+        // The flood's answers have been made by the time the new page is shown a while.
+        ASSERT_TRUE(pushUntil([&] { return echo->calls().size() >= answered + 5; }));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        pushUntil([&] { return std::chrono::steady_clock::now() > until; });
+        if (title() != "clean") ++leaks;
+        run("location.href = '" + game.url("/page.html") + "';");
+    }
+    EXPECT_EQ(leaks, 0);
+}
+
+// A document of the game's address that the server sandboxes has an opaque origin: another one.
+TEST_F(RealWebPage, AnOpaqueOriginIsAnotherOrigin) {
+    game.page("/sandboxed.html",
+              std::string("<html><head><title>sandboxed</title></head><body>") + kPageFunctions +
+                  "<script>ask(3);</script></body></html>",
+              {{"Content-Security-Policy", "sandbox allow-scripts"}});
+    ConsoleCapture console;
+    openPage(Json{{"url", game.url("/sandboxed.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return console.contains("dropped"); }))
+        << ::testing::PrintToString(console.lines());
+    KivoSDK::ShareInstance().sendMsgToEngine(std::string("kivo"), std::string("push"), std::string("{}"));
+    ASSERT_TRUE(pumpUntil([&] { return console.contains("Kivo_Auto_NativeCallWeb not delivered"); }))
+        << ::testing::PrintToString(console.lines());
+    settle(0.5);
+    EXPECT_TRUE(echo->calls().empty());
+    EXPECT_TRUE(console.contains("message from null dropped: not the page's origin"))
+        << ::testing::PrintToString(console.lines());
+    EXPECT_EQ(title(), "sandboxed");
+}
+
+// A frame without an address of its own has its creator's origin, and is named by it.
+TEST_F(RealWebPage, AFrameOfTheGamesOriginIsNamedByIt) {
+    game.page("/page.html", std::string("<html><body>") + kPageFunctions +
+                                "<iframe srcdoc=\"<script>window.webkit.messageHandlers.Kivo_WebCallNative."
+                                "postMessage('{}');</script>\"></iframe></body></html>");
+    ConsoleCapture console;
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return console.contains("dropped"); }))
+        << ::testing::PrintToString(console.lines());
+    EXPECT_TRUE(console.contains("message from " + game.origin() + " dropped: not the main frame"))
+        << ::testing::PrintToString(console.lines());
 }
 
 TEST_F(RealWebPage, ARefusedConnectionFailsTheLoad) {
@@ -251,6 +481,81 @@ TEST_F(RealWebPage, TheBrowserViewShowsItsAddressAndClosesOnRequest) {
     EXPECT_FALSE(root->presentedViewController());
 }
 
+// A page shown over a browser view stays, with its bridge, when closeBrowser closes the browser.
+TEST_F(RealWebPage, CloseBrowserLeavesThePageAboveItWithItsBridge) {
+    game.page("/login", "<html><body>login</body></html>");
+    game.page("/page.html", std::string("<html><head><title>game</title></head><body>") + kPageFunctions +
+                                "</body></html>");
+    send("browserShow", Json{{"url", game.url("/login")}}.dump());
+    auto browser = std::dynamic_pointer_cast<kivo::SFSafariViewController>(root->presentedViewController());
+    ASSERT_TRUE(browser);
+    auto shownPage = send("show", Json{{"url", game.url("/page.html")}}.dump());
+    auto vc = std::dynamic_pointer_cast<KivoSDK_BaseWebVC>(browser->presentedViewController());
+    ASSERT_TRUE(vc);
+    auto web = vc->o_baseWebView()->o_webView();
+    ASSERT_TRUE(pumpUntil([&] { return web->title() == std::optional<std::string>("game"); }));
+    auto closed = send("closeBrowser", "");
+    ASSERT_TRUE(pumpUntil([&] { return !closed->answers().empty(); }));
+    EXPECT_EQ(closed->answers()[0].text, "Safir界面关闭成功");
+    EXPECT_FALSE(browser->isShownByEngine());
+    EXPECT_EQ(root->presentedViewController(), vc);
+    web->evaluateJavaScript("ask(8);", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return web->title().value_or("").rfind("answer:", 0) == 0; }))
+        << web->title().value_or("");
+    // The page still closes, and says so.
+    web->evaluateJavaScript("window.close();", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !root->presentedViewController(); }));
+    EXPECT_EQ(shownPage->answers().back().text, "关闭网页");
+}
+
+// A page beneath a browser view that closes itself leaves; the browser view stays.
+TEST_F(RealWebPage, APageBeneathABrowserViewClosesOnlyItself) {
+    game.page("/login", "<html><body>login</body></html>");
+    game.page("/page.html", std::string("<html><head><title>game</title></head><body>") + kPageFunctions +
+                                "</body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return title() == "game"; }));
+    auto vc = page();
+    auto web = webView();
+    send("browserShow", Json{{"url", game.url("/login")}}.dump());
+    auto browser = std::dynamic_pointer_cast<kivo::SFSafariViewController>(vc->presentedViewController());
+    ASSERT_TRUE(browser);
+    web->evaluateJavaScript("window.close();", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return shown("关闭网页"); }));
+    settle(0.3);
+    EXPECT_EQ(root->presentedViewController(), browser);
+    EXPECT_TRUE(browser->isShownByEngine());
+    EXPECT_FALSE(vc->presentingViewController());
+    // The browser view outlives the test otherwise: the SDK keeps it.
+    auto closed = send("closeBrowser", "");
+    ASSERT_TRUE(pumpUntil([&] { return !closed->answers().empty(); }));
+}
+
+// Of two pages, the bottom one closing leaves the top one on screen, with the bridge.
+TEST_F(RealWebPage, OfTwoPagesTheBottomOneClosesOnlyItself) {
+    game.page("/page.html", std::string("<html><head><title>game</title></head><body>") + kPageFunctions +
+                                "</body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return title() == "game"; }));
+    auto bottom = page();
+    auto bottomWeb = webView();
+    auto topShow = send("show", Json{{"url", game.url("/page.html")}}.dump());
+    auto top = std::dynamic_pointer_cast<KivoSDK_BaseWebVC>(bottom->presentedViewController());
+    ASSERT_TRUE(top);
+    auto topWeb = top->o_baseWebView()->o_webView();
+    ASSERT_TRUE(pumpUntil([&] { return topWeb->title() == std::optional<std::string>("game"); }));
+    bottomWeb->evaluateJavaScript("window.close();", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return shown("关闭网页"); }));
+    EXPECT_EQ(root->presentedViewController(), top);
+    KivoSDK::ShareInstance().sendMsgToEngine(std::string("kivo"), std::string("push"), std::string("{}"));
+    ASSERT_TRUE(pumpUntil([&] { return topWeb->title().value_or("").rfind("auto:", 0) == 0; }))
+        << topWeb->title().value_or("");
+    topWeb->evaluateJavaScript("ask(4);", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return topWeb->title().value_or("").rfind("answer:", 0) == 0; }))
+        << topWeb->title().value_or("");
+    for (const auto& a : topShow->answers()) EXPECT_NE(a.text, "关闭网页");
+}
+
 // The web view inside the page's window.
 WebKitWebView* shownWebView() {
     WebKitWebView* found = nullptr;
@@ -262,6 +567,50 @@ WebKitWebView* shownWebView() {
     }
     g_list_free(windows);
     return found;
+}
+
+// A click of the player's pointer at (x, y) of the view.
+void clickAt(WebKitWebView* view, double x, double y) {
+    GtkWidget* widget = GTK_WIDGET(view);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = 1;
+        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+        gtk_widget_event(widget, event);
+        gdk_event_free(event);
+    }
+}
+
+// The game's page's own window.close() closes it (WindowCloseClosesTheGamesPage); a frame of
+// another origin closing the top window does not.
+TEST_F(RealWebPage, AForeignFramesCloseIsIgnored) {
+    other.page("/frame.html",
+               "<html><body style='margin:0'><script>\n"
+               "addEventListener('click', function () { top.close(); });\n"
+               "</script></body></html>");
+    game.page("/page.html",
+              "<html><body style='margin:0'><iframe style='border:0; width:300px; height:300px' "
+              "src='" +
+                  other.url("/frame.html") + "'></iframe></body></html>");
+    ConsoleCapture console;
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    settle(0.3);
+    // The player taps inside the frame.
+    ASSERT_TRUE(shownWebView());
+    clickAt(shownWebView(), 100, 100);
+    ASSERT_TRUE(pumpUntil([&] { return console.contains("window.close()"); }))
+        << ::testing::PrintToString(console.lines());
+    settle(0.5);
+    EXPECT_TRUE(console.contains("window.close() of a frame the engine cannot name ignored"));
+    EXPECT_TRUE(page());
+    EXPECT_FALSE(shown("关闭网页"));
 }
 
 TEST_F(RealWebPage, AWebProcessThatEndsFailsTheLoad) {

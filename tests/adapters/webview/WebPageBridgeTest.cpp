@@ -172,10 +172,47 @@ TEST_F(WebPageBridge, ReleasingAnOlderPageKeepsTheNewerPagesMirrors) {
     EXPECT_FALSE(KivoSDK::ShareInstance().o_kivosdkAutoSendMsgToEngineBlock());
 }
 
+// A page that sends faster than it is answered is held to a bound: past it its messages are dropped,
+// with one console line a second, until answers reach it again.
+TEST_F(WebPageBridge, UnansweredMessagesAreBounded) {
+    std::vector<kivo::CommiterPtr> held;
+    auto handler =
+        ScriptedHandler::reg("test", "slow",
+                             [&held](const kivo::OptText&, const kivo::OptText&,
+                                     const kivo::CommiterPtr& commiter) { held.push_back(commiter); });
+    openPage();
+    EventBusRecorder events;
+    kivo::test::ConsoleCapture console;
+    const Json body = R"({"mainOrder":"test","subOrder":"slow","callbackId":1})";
+    auto dropLines = [&] {
+        int n = 0;
+        for (const auto& line : console.lines()) n += line.find("unanswered") != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < kMaxQueuedPageMessages + 50; ++i) post(body);
+    EXPECT_EQ(handler->calls().size(), size_t(kMaxQueuedPageMessages));
+    EXPECT_EQ(events.withCode(12101).size(), size_t(kMaxQueuedPageMessages));
+    EXPECT_EQ(dropLines(), 1);
+    kivo::test::clock().advance(1.0);
+    post(body);
+    EXPECT_EQ(dropLines(), 2);
+    EXPECT_TRUE(console.contains("50 dropped")) << ::testing::PrintToString(console.lines());
+    // Once an answer has reached the page, the page may send again.
+    held.front()->commitCallbackMsg(std::string("done"));
+    held.erase(held.begin());
+    kivo::test::clock().runUntilIdle();
+    EXPECT_EQ(answers().size(), 1u);
+    post(body);
+    EXPECT_EQ(handler->calls().size(), size_t(kMaxQueuedPageMessages) + 1);
+    // A reply object dropped unanswered frees its place too.
+    held.pop_back();
+    post(body);
+    EXPECT_EQ(handler->calls().size(), size_t(kMaxQueuedPageMessages) + 2);
+}
+
 TEST(WebPageScript, TheLiteralGivesThePageExactlyTheText) {
-    EXPECT_EQ(KivoSDK_WebView_JSAndOC::scriptCalling("f", R"({"a":"it's \\"})"),
-              R"(f('{"a":"it\'s \\\\"}'))");
-    EXPECT_EQ(KivoSDK_WebView_JSAndOC::scriptCalling("f", "a\nb\rc\u2028d"), "f('a\\nb\\rc\\u2028d')");
+    EXPECT_EQ(kivo::WKWebView::functionCallScript("f", R"({"a":"it's \\"})"), R"(f('{"a":"it\'s \\\\"}'))");
+    EXPECT_EQ(kivo::WKWebView::functionCallScript("f", "a\nb\rc\u2028d"), "f('a\\nb\\rc\\u2028d')");
 }
 
 TEST(WebPagePayloads, AnswerKeysInOrder) {

@@ -119,7 +119,7 @@ TEST_F(WebPageOrigin, CommandsActOnlyInTheMainFrameOfThePagesOrigin) {
     struct Case {
         const char* url;
         bool mainFrame;
-        const char* source;  // the document that started it; nothing: the page shown now
+        const char* source;  // the document that started it; nothing: the page shown now; "": unknown
         bool acts;
         WKNavigationActionPolicy policy;
     } cases[] = {
@@ -130,6 +130,9 @@ TEST_F(WebPageOrigin, CommandsActOnlyInTheMainFrameOfThePagesOrigin) {
         {"https://evil.example/x?KivoSDK_WebView_specificUrl=3", false, nullptr, false,
          WKNavigationActionPolicy::Cancel},
         {"https://game.example/x?KivoSDK_WebView_specificUrl=4", true, "https://evil.example/", false,
+         WKNavigationActionPolicy::Cancel},
+        // Started by a frame the engine cannot name: another frame's, as far as anyone knows.
+        {"https://game.example/x?KivoSDK_WebView_specificUrl=5", true, "", false,
          WKNavigationActionPolicy::Cancel},
         // Not a command: loads wherever it comes from.
         {"https://game.example/KivoSDK_WebView_help.html", false, nullptr, false,
@@ -144,6 +147,7 @@ TEST_F(WebPageOrigin, CommandsActOnlyInTheMainFrameOfThePagesOrigin) {
         action.request.url = c.url;
         action.targetFrame = WKFrameInfo::of(c.mainFrame ? c.url : "https://evil.example/frame", c.mainFrame);
         action.sourceFrame = WKFrameInfo::of(c.source ? c.source : kPage, true);
+        if (c.source && !*c.source) action.sourceFrame = WKFrameInfo::unknown();
         EXPECT_EQ(webView()->decideNavigation(action), c.policy);
         if (c.acts) ++acted;
         EXPECT_EQ(engine->messagesTo("onRecKivoPhoneMsg").size(), acted);
@@ -251,6 +255,10 @@ TEST_F(WebPageOrigin, WindowCloseOfTheGamesPageClosesIt) {
     kivo::test::clock().runUntilIdle();
     EXPECT_TRUE(page());
     ASSERT_EQ(web->navigate(kPage), WKNavigationActionPolicy::Allow);
+    // A close the page's document did not ask for.
+    web->reportClosedByScript(WKFrameInfo::unknown());
+    kivo::test::clock().runUntilIdle();
+    EXPECT_TRUE(page());
     web->reportClosedByScript();
     kivo::test::clock().runUntilIdle();
     EXPECT_FALSE(page());
@@ -274,6 +282,31 @@ TEST_F(WebPageOrigin, WebMessageTracesCarryAddressesWithoutTheirQuery) {
     EXPECT_EQ(answer.find("abc"), std::string::npos) << answer;
     // The page itself gets the whole address.
     EXPECT_EQ(answers().at(0)["content"]["url"], "https://shop.example/p?token=abc&u=1#top");
+}
+
+TEST_F(WebPageOrigin, CommandTracesAndLinesCarryAddressesWithoutTheirQuery) {
+    auto opener = std::make_shared<kivo::DesktopUrlOpener>();
+    kivo::UrlOpener::install(opener);
+    openGamePage();
+    EventBusRecorder events;
+    ConsoleCapture console;
+    const std::string specific = "https://game.example/x?KivoSDK_WebView_specificUrl&session=s3cr3t#top";
+    const std::string outside = "https://shop.example/p?KivoSDK_WebView_outside_browser&access_token=t0k3n";
+    EXPECT_EQ(webView()->navigate(specific), WKNavigationActionPolicy::Cancel);
+    EXPECT_EQ(webView()->navigate(outside), WKNavigationActionPolicy::Cancel);
+    kivo::test::clock().runUntilIdle();
+    ASSERT_EQ(events.withCode(10101).size(), 1u);
+    const std::string trace = events.withCode(10101)[0].text;
+    EXPECT_EQ(trace.find("s3cr3t"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("https://game.example/x#top"), std::string::npos) << trace;
+    EXPECT_TRUE(console.contains("UrlOpener: would open https://shop.example/p"))
+        << ::testing::PrintToString(console.lines());
+    for (const auto& line : console.lines()) EXPECT_EQ(line.find("t0k3n"), std::string::npos) << line;
+    // The engine and the opener get the whole addresses.
+    ASSERT_EQ(engine->messagesTo("onRecKivoPhoneMsg").size(), 1u);
+    EXPECT_EQ(engine->messagesTo("onRecKivoPhoneMsg")[0].json()["msg"], specific);
+    ASSERT_EQ(opener->requests().size(), 1u);
+    EXPECT_EQ(opener->requests()[0].url, outside);
 }
 
 TEST_F(WebPageOrigin, AnswerTracesOfWebViewMessagesCarryPageAddressesWithoutTheirQuery) {
@@ -316,6 +349,41 @@ TEST(WebAddressQueries, AreCutInPlainAndJsonTexts) {
 }
 
 class BrowserClosing : public kivo::test::WebViewFixture {};
+
+// Every view leaves by itself, wherever it is among the views presented; the views over it stay.
+TEST_F(BrowserClosing, EachViewDismissesOnlyItself) {
+    // closeBrowser with a page over the browser view: the page stays, and is later answered.
+    send("browserShow", R"({"url":"https://acc.example/login"})");
+    auto browser = std::dynamic_pointer_cast<kivo::SFSafariViewController>(root->presentedViewController());
+    ASSERT_TRUE(browser);
+    auto upper = send("show", R"({"url":"https://game.example/page"})");
+    auto vc = std::dynamic_pointer_cast<KivoSDK_BaseWebVC>(browser->presentedViewController());
+    ASSERT_TRUE(vc);
+    auto closed = send("closeBrowser", "");
+    ASSERT_EQ(closed->answers().size(), 1u);
+    EXPECT_EQ(root->presentedViewController(), vc);
+    ASSERT_TRUE(vc->o_baseWebView()->o_navView());
+    vc->o_baseWebView()->onClickBackBtnView(nullptr);
+    kivo::test::clock().runUntilIdle();
+    EXPECT_EQ(upper->answers().back().text, "关闭网页");
+    EXPECT_FALSE(root->presentedViewController());
+    // A page under a browser view closes: the browser view stays.
+    openPage();
+    auto lower = page();
+    send("browserShow", R"({"url":"https://acc.example/login"})");
+    browser = std::dynamic_pointer_cast<kivo::SFSafariViewController>(lower->presentedViewController());
+    ASSERT_TRUE(browser);
+    lower->o_baseWebView()->onClickBackBtnView(nullptr);
+    kivo::test::clock().runUntilIdle();
+    EXPECT_EQ(root->presentedViewController(), browser);
+    // The player closes that browser view with a page over it: the page stays.
+    auto over = send("show", R"({"url":"https://game.example/page"})");
+    auto overVc = std::dynamic_pointer_cast<KivoSDK_BaseWebVC>(browser->presentedViewController());
+    ASSERT_TRUE(overVc);
+    browser->tapCloseButton();
+    kivo::test::clock().runUntilIdle();
+    EXPECT_EQ(root->presentedViewController(), overVc);
+}
 
 TEST_F(BrowserClosing, CloseBrowserDismissesOnlyTheBrowserItOpened) {
     // A page is on top and no browser view is open: the page stays.
