@@ -153,6 +153,7 @@ void KivoSDK_PhpApi_HttpTool::dealResponseInfo(const std::string& data,
         return;
     }
     auto reponse = KivoSDK_PhpApi_Reponse::initWithPhpReponse(*parsed, urlStr);
+    if (response) reponse->o_statusCode = response->statusCode;
     if (finishBlock) finishBlock(reponse);
 }
 

@@ -37,6 +37,8 @@ public:
     std::optional<kivo::Json> o_result_dic;
     // "result" as one-line JSON; "" when it is not a dictionary.
     std::string o_resultStr;
+    // The HTTP status the reply came with; 0 when not known.
+    long o_statusCode = 0;
 
 private:
     void parsePhpReponse(const kivo::Json& phpReponse, const std::string& urlStr);

@@ -57,9 +57,12 @@ public:
     explicit ArchiveWitness(std::string path) : path_(std::move(path)) {}
     void commitCallbackMsg(const OptText& msg) override {
         archivedAtCommit = std::filesystem::exists(path_);
+        receiptAtCommit =
+            KivoSDK_Tool_Encrypt::Base64Encode(kivo::readWholeFile(kivo::appStoreReceiptURL()).value_or(""));
         RecordingCommiter::commitCallbackMsg(msg);
     }
     bool archivedAtCommit = false;
+    std::string receiptAtCommit;  // Base64
 
 private:
     std::string path_;
@@ -135,11 +138,11 @@ TEST_F(StoreMessages, APurchaseIsArchivedBeforeItsAnswer) {
     EXPECT_EQ(c->answers()[0].text,
               R"({  "order_id" : "order-9",  "sku_id" : "gems60",  "extension" : "lvl=3",  )"
               R"("payment" : "0.99",  "payment_code" : "USD",  "receiptData" : ")" +
-                  receiptBase64() + "\"}");
+                  c->receiptAtCommit + "\"}");
     EXPECT_TRUE(store->transactions().empty());
 
     auto leak = send("leakOrder", std::nullopt);
-    EXPECT_EQ(answerOf(leak), (Json{{"leakOrder", Json::array({{{"receiptData", receiptBase64()},
+    EXPECT_EQ(answerOf(leak), (Json{{"leakOrder", Json::array({{{"receiptData", c->receiptAtCommit},
                                                                 {"order_id", "order-9"},
                                                                 {"payment", "0.99"},
                                                                 {"payment_code", "USD"}}})}}));
