@@ -265,8 +265,9 @@ TEST_F(StoreKitStandIn, WhatAFullDiskKeptOutIsWrittenOnceThereIsRoom) {
         onDisk = SimulatedStore::approvedPayments();
         ASSERT_EQ(onDisk.size(), size_t(orders));
         EXPECT_EQ(onDisk.back()["order_id"], order);
-        EXPECT_NE(readWholeFile(appStoreReceiptURL())->find(*store->transactions().back()->transactionIdentifier()),
-                  std::string::npos);
+        EXPECT_NE(
+            readWholeFile(appStoreReceiptURL())->find(*store->transactions().back()->transactionIdentifier()),
+            std::string::npos);
     }
     setWriteFaultForTesting(nullptr);
     // The next launch holds every unfinished transaction.
@@ -276,7 +277,8 @@ TEST_F(StoreKitStandIn, WhatAFullDiskKeptOutIsWrittenOnceThereIsRoom) {
 // A damaged queue file gives up only its damaged entries: the unfinished transactions it still
 // holds whole are delivered again, a copy of the file is kept aside, and no identifier is reused.
 TEST_F(StoreKitStandIn, ADamagedQueueGivesUpOnlyItsDamagedEntries) {
-    for (const char* order : {"a", "b", "c"}) SKPaymentQueue::defaultQueue().addPayment({"gems", std::string(order), 1});
+    for (const char* order : {"a", "b", "c"})
+        SKPaymentQueue::defaultQueue().addPayment({"gems", std::string(order), 1});
     run();
     ASSERT_EQ(store->transactions().size(), 3u);
     std::string text = *readWholeFile(SimulatedStore::queueFilePath());
@@ -295,7 +297,8 @@ TEST_F(StoreKitStandIn, ADamagedQueueGivesUpOnlyItsDamagedEntries) {
     for (const auto& t : relaunched->transactions()) users.push_back(*t->payment().applicationUsername);
     EXPECT_EQ(users, (std::vector<std::string>{"a", "c"}));
     size_t aside = 0;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(SimulatedStore::queueFilePath()).parent_path()))
+    for (const auto& e : std::filesystem::directory_iterator(
+             std::filesystem::path(SimulatedStore::queueFilePath()).parent_path()))
         aside += e.path().filename().string().rfind("PaymentQueue.json.damaged-", 0) == 0;
     EXPECT_EQ(aside, 1u);
     // What was kept is on disk again, whole, with the approvals before the cut.
