@@ -36,6 +36,7 @@ bench: build
 	$(BUILD)/bench/kivo_bench
 	$(BUILD)/bench/kivo_store_bench
 	$(BUILD)/bench/kivo_plist_bench
+	bench/pay.py $(BUILD)
 
 bench-startup: build
 	bench/startup.py $(BUILD)
