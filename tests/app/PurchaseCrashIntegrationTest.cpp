@@ -18,15 +18,12 @@
 using kivo::Json;
 using kivo::test::eventually;
 using kivo::test::LiveChild;
+using kivo::test::paliskHome;
 using kivo::test::SandboxBackend;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string paliskHome() {
-    return kivo::test::homeDir() + "/palisk";
-}
 
 // palisk on the test bundle and home with the manual clock; storeKill, when given, arms the
 // simulated store's kill hook.

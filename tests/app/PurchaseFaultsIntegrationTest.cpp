@@ -18,6 +18,7 @@
 using kivo::Json;
 using kivo::test::eventually;
 using kivo::test::LiveChild;
+using kivo::test::paliskHome;
 using kivo::test::SandboxBackend;
 
 namespace {
@@ -27,9 +28,6 @@ namespace fs = std::filesystem;
 constexpr const char* kVerifyPath = "/api/recharge/notify/apple";
 constexpr const char* kStepPath = "/api/game_trace/sdk_step_report";
 
-std::string paliskHome() {
-    return kivo::test::homeDir() + "/palisk";
-}
 std::string archiveFolder() {
     return paliskHome() + "/Documents/Kivo_AppleOrder";
 }
@@ -42,14 +40,14 @@ protected:
     // runs it with no room for any byte of a file (RLIMIT_FSIZE 0, SIGXFSZ ignored) until
     // makeRoom().
     std::unique_ptr<LiveChild> launch(const std::string& storeKill = "", bool fullDisk = false) {
-        std::vector<std::string> argv{KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home",
-                                      paliskHome(), "--manual-clock"};
+        std::vector<std::string> argv{KIVO_PALISK_BINARY, "--bundle",   kivo::test::testBundle(),
+                                      "--home",           paliskHome(), "--manual-clock"};
         if (fullDisk) {
-            argv.insert(argv.begin(), {"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0:unlimited \"$@\"",
-                                       "sh"});
+            argv.insert(argv.begin(),
+                        {"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=0:unlimited \"$@\"", "sh"});
         }
-        auto palisk = std::make_unique<LiveChild>(argv, std::vector<std::string>{"KIVO_SIMULATED_STORE_KILL=" +
-                                                                                  storeKill});
+        auto palisk = std::make_unique<LiveChild>(
+            argv, std::vector<std::string>{"KIVO_SIMULATED_STORE_KILL=" + storeKill});
         EXPECT_TRUE(palisk->started());
         return palisk;
     }
@@ -59,8 +57,9 @@ protected:
     }
 
     static std::string payLine(int callbackId) {
-        Json args = {{"mainOrder", "apple"},
-                     {"productInfo", {{"pay_product_id", "com.palisk.demo.gems60"}, {"extension", "faults"}}}};
+        Json args = {
+            {"mainOrder", "apple"},
+            {"productInfo", {{"pay_product_id", "com.palisk.demo.gems60"}, {"extension", "faults"}}}};
         return kivo::test::requestLine("kivo", "pay", callbackId, args);
     }
     static std::optional<Json> answerTo(LiveChild& palisk, int callbackId) {
@@ -89,7 +88,8 @@ protected:
     static std::vector<std::string> archiveNames() {
         std::vector<std::string> names;
         if (fs::is_directory(archiveFolder()))
-            for (const auto& e : fs::directory_iterator(archiveFolder())) names.push_back(e.path().filename());
+            for (const auto& e : fs::directory_iterator(archiveFolder()))
+                names.push_back(e.path().filename());
         return names;
     }
     // Relaunched with the backend up: the unfinished-order check runs 8 s (manual clock) after
@@ -181,7 +181,8 @@ TEST_F(PurchaseFaults, EveryArchiveIsReadAndAnUnreadableOneStaysInPlace) {
         if (launchNo == 1) {
             EXPECT_EQ(listed[0]["order_id"], order);
             palisk->send(":advance 8\n");
-            EXPECT_TRUE(eventually([&] { return allPaid() && !fs::exists(archiveFolder() + "/" + names[0] + ".old"); }));
+            EXPECT_TRUE(eventually(
+                [&] { return allPaid() && !fs::exists(archiveFolder() + "/" + names[0] + ".old"); }));
         }
         EXPECT_TRUE(eventually([&] { return stepReports("10313", "junk.achiver") >= size_t(launchNo * 2); }));
         EXPECT_EQ(palisk->finish(), 0);
@@ -216,8 +217,9 @@ TEST_F(PurchaseFaults, PaidOrdersAFullDiskKeptOutAreVerifiedOnceThereIsRoom) {
         EXPECT_EQ(archiveNames().size(), 2u);
         // One console line names each file a write of failed, with the error.
         const std::string& console = palisk->stderrText();
-        EXPECT_NE(console.find("Could not write " + paliskHome() + "/StoreKit/PaymentQueue.json: File too large"),
-                  std::string::npos);
+        EXPECT_NE(
+            console.find("Could not write " + paliskHome() + "/StoreKit/PaymentQueue.json: File too large"),
+            std::string::npos);
         EXPECT_NE(console.find(".achiver: File too large"), std::string::npos);
         relaunchAndVerify();
     }
@@ -247,7 +249,6 @@ TEST_F(PurchaseFaults, ADamagedStoreQueueStillDeliversItsUnfinishedPayments) {
     ASSERT_TRUE(kivo::writeFileAtomically(queuePath, text));
     relaunchAndVerify();
     EXPECT_EQ(orders().size(), 2u);
-
 }
 
 }  // namespace

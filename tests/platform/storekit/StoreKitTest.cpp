@@ -81,6 +81,16 @@ SKProduct product(std::string id, std::string price, std::string locale = "en_US
     return SKProduct{std::move(id), "Title", "Description", std::move(price), SKLocale(std::move(locale))};
 }
 
+// A bundle catalogue selling the subscription "vip" and the consumable "gems".
+void writeCatalogueWithASubscription() {
+    test::writeBundleFile("StoreCatalogue.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>Products</key><array>
+<dict><key>ProductId</key><string>vip</string><key>Price</key><string>4.99</string>
+<key>Type</key><string>subscription</string></dict>
+<dict><key>ProductId</key><string>gems</string><key>Price</key><string>0.99</string></dict>
+</array></dict></plist>)");
+}
+
 class StoreKitStandIn : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -205,12 +215,7 @@ TEST_F(StoreKitStandIn, KeepsUnfinishedTransactionsAcrossLaunches) {
 // As on the device, the receipt lists the subscriptions bought and the consumables not finished;
 // the queue is written once per change that must outlive a crash (the approval, the finish).
 TEST_F(StoreKitStandIn, AFinishedConsumableLeavesTheReceiptAndAPayWritesTheQueueTwice) {
-    test::writeBundleFile("StoreCatalogue.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>Products</key><array>
-<dict><key>ProductId</key><string>vip</string><key>Price</key><string>4.99</string>
-<key>Type</key><string>subscription</string></dict>
-<dict><key>ProductId</key><string>gems</string><key>Price</key><string>0.99</string></dict>
-</array></dict></plist>)");
+    writeCatalogueWithASubscription();
     auto fromBundle = std::make_shared<SimulatedStore>();
     StoreKitService::install(fromBundle);
     std::atomic<int> queueWrites{0};
@@ -413,12 +418,7 @@ TEST_F(StoreKitStandIn, HeldPaymentsAndProductRequestsWaitForTheDriver) {
 }
 
 TEST_F(StoreKitStandIn, RestoresThisRunsSubscriptionsOrTheScriptedListOrFails) {
-    test::writeBundleFile("StoreCatalogue.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>Products</key><array>
-<dict><key>ProductId</key><string>vip</string><key>Price</key><string>4.99</string>
-<key>Type</key><string>subscription</string></dict>
-<dict><key>ProductId</key><string>gems</string><key>Price</key><string>0.99</string></dict>
-</array></dict></plist>)");
+    writeCatalogueWithASubscription();
     store = std::make_shared<SimulatedStore>();
     StoreKitService::install(store);
     SKPaymentQueue::defaultQueue().addTransactionObserver(&observer);
