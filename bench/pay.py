@@ -151,6 +151,9 @@ floor_ms = statistics.median(floor) * 1000
 print(f"kivo/pay through palisk against kivo-sandbox, {pays} pays after {warmup} warm-up:")
 print(f"  median {pay_ms:.2f} ms, min {min(times) * 1000:.2f} ms, max {max(times) * 1000:.2f} ms; "
       f"answers by code: {codes}")
+fifth = max(1, len(times) // 5)
+print(f"  median of the first {fifth} pays {statistics.median(times[:fifth]) * 1000:.2f} ms, of the last {fifth} "
+      f"{statistics.median(times[-fifth:]) * 1000:.2f} ms (the receipt keeps no finished consumable)")
 print(f"floor: curl sending the same two requests over one connection: median {floor_ms:.2f} ms "
       f"(the curl process, start included: {statistics.median(floor_process) * 1000:.2f} ms)")
 print(f"pay / floor: {pay_ms / floor_ms:.1f}x (goal <= 4x)")
