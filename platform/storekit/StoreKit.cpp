@@ -493,18 +493,22 @@ std::string SimulatedStore::receiptLocked() const {
     return receipt + "]}";
 }
 
-void SimulatedStore::storeReceipt(const std::string& receipt) {
+void SimulatedStore::storeReceipt() {
+    // Built while no other write runs, so that an older receipt never lands after a newer one.
+    std::lock_guard saving(saveMutex_);
+    std::string receipt;
+    {
+        std::lock_guard lock(mutex_);
+        receipt = receiptLocked();
+        receiptUnwritten_ = false;
+    }
     const std::string path = appStoreReceiptURL();
     makeFolders(std::filesystem::path(path).parent_path().string());
     // The queue file holds the entries; the receipt is rebuilt from them, so it needs no flush.
-    const bool written = writeFileAtomically(path, receipt, 0600, FileSync::Lazy);
+    if (writeFileAtomically(path, receipt, 0600, FileSync::Lazy)) return;
     {
         std::lock_guard lock(mutex_);
-        if (written) {
-            receiptUnwritten_.reset();
-            return;
-        }
-        receiptUnwritten_ = receipt;
+        receiptUnwritten_ = true;
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);
@@ -530,19 +534,14 @@ void SimulatedStore::retryLater() {
 }
 
 void SimulatedStore::flushUnwritten() {
-    bool queue;
-    std::optional<std::string> receipt;
+    bool queue, receipt;
     {
         std::lock_guard lock(mutex_);
         queue = queueUnwritten_;
         receipt = receiptUnwritten_;
     }
     if (queue) saveQueue();
-    if (receipt) {
-        std::lock_guard lock(mutex_);
-        receipt = receiptLocked();
-    }
-    if (receipt) storeReceipt(*receipt);
+    if (receipt) storeReceipt();
 }
 
 SimulatedStore::~SimulatedStore() {
@@ -713,7 +712,6 @@ void SimulatedStore::markPurchased(const std::shared_ptr<SKPaymentTransaction>& 
     transaction->setState(SKPaymentTransactionStatePurchased);
     transaction->setTransactionReceipt(R"({"transaction_id":")" + id + R"(","product_id":")" + product +
                                        "\"}");
-    std::string receipt;
     {
         std::lock_guard lock(mutex_);
         if (subscriptionIds_.count(product)) {
@@ -731,9 +729,8 @@ void SimulatedStore::markPurchased(const std::shared_ptr<SKPaymentTransaction>& 
                              {"product_id", product}});
         if (approved_.size() > kRecordsKept)
             approved_.erase(approved_.begin(), approved_.end() - kRecordsKept);
-        receipt = receiptLocked();
     }
-    storeReceipt(receipt);
+    storeReceipt();
 }
 
 // The change is made when it is delivered, so that an update still waiting to be delivered shows
@@ -776,7 +773,7 @@ void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransactio
     }
     if (!removed) return;
     // A finished consumable leaves the receipt, as on the device.
-    std::optional<std::string> receipt;
+    bool receiptChanged = false;
     const std::string product = transaction->payment().productIdentifier;
     const std::optional<std::string> id = transaction->transactionIdentifier();
     {
@@ -787,12 +784,12 @@ void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransactio
                 Json e = Json::parse(entry, nullptr, false);
                 return e.is_object() && textIn(e, "transaction_id") == *id;
             });
-            if (receiptEntries_.size() != before) receipt = receiptLocked();
+            receiptChanged = receiptEntries_.size() != before;
         }
     }
     // Lost to a power cut, a finish only brings the transaction back, and the app keeps it again.
     saveQueue(FileSync::Lazy);
-    if (receipt) storeReceipt(*receipt);
+    if (receiptChanged) storeReceipt();
     deliver([this, transaction] {
         for (auto* o : observers())
             o->paymentQueue_removedTransactions(SKPaymentQueue::defaultQueue(), {transaction});

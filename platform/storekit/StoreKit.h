@@ -335,9 +335,9 @@ private:
     void saveQueue(FileSync sync = FileSync::Durable);
     // The receipt from the entries; under mutex_.
     std::string receiptLocked() const;
-    // Writes the receipt; when that fails the stale file goes (so that nobody reads a receipt
-    // missing a purchase) and the text is written again later.
-    void storeReceipt(const std::string& receipt);
+    // Writes the receipt of the entries; when that fails the stale file goes (so that nobody reads
+    // a receipt missing a purchase) and it is written again later.
+    void storeReceipt();
     void retryLater();
     void killPoint(const char* point);
 
@@ -360,11 +360,11 @@ private:
     std::vector<std::string> receiptEntries_;
     int64_t nextId_ = 1000000001;
     CallJournal journal_;
-    std::mutex saveMutex_;  // held while the queue file is written; taken before mutex_
+    std::mutex saveMutex_;  // held while the queue or the receipt is written; taken before mutex_
     Json approved_ = Json::array();
     bool deliveredLeftovers_ = false;
     bool queueUnwritten_ = false;
-    std::optional<std::string> receiptUnwritten_;
+    bool receiptUnwritten_ = false;
     bool retryScheduled_ = false;
     std::string killPoint_;
     int killAfter_ = 0;
