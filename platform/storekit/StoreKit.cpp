@@ -484,7 +484,7 @@ void SimulatedStore::saveQueue(FileSync sync) {
         std::lock_guard lock(mutex_);
         queueUnwritten_ = true;
     }
-    retryLater();
+    retry_.schedule([this] { flushUnwritten(); });
 }
 
 std::string SimulatedStore::receiptLocked() const {
@@ -512,25 +512,7 @@ void SimulatedStore::storeReceipt() {
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    retryLater();
-}
-
-void SimulatedStore::retryLater() {
-    {
-        std::lock_guard lock(mutex_);
-        if (retryScheduled_) return;
-        retryScheduled_ = true;
-    }
-    std::weak_ptr<SimulatedStore> weak = weak_from_this();
-    MainQueue::shared().after(kRetrySeconds, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        {
-            std::lock_guard lock(self->mutex_);
-            self->retryScheduled_ = false;
-        }
-        self->flushUnwritten();
-    });
+    retry_.schedule([this] { flushUnwritten(); });
 }
 
 void SimulatedStore::flushUnwritten() {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/RetryLater.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
@@ -232,7 +233,7 @@ inline constexpr const char* kStoreCatalogueName = "StoreCatalogue";
 // SIGKILL its own process the n-th time (default 1) it reaches a point: "payment" (a payment
 // arrived, nothing recorded: before approval), "approved" (the approval is on disk, the app not
 // told yet), "finish" (the app asked to finish a transaction, before the store records it).
-class SimulatedStore : public StoreKitService, public std::enable_shared_from_this<SimulatedStore> {
+class SimulatedStore : public StoreKitService {
 public:
     // Runs one delivery to the app; by default on the main queue, in order.
     using Deliverer = std::function<void(std::function<void()>)>;
@@ -338,7 +339,7 @@ private:
     // Writes the receipt of the entries; when that fails the stale file goes (so that nobody reads
     // a receipt missing a purchase) and it is written again later.
     void storeReceipt();
-    void retryLater();
+
     void killPoint(const char* point);
 
     mutable std::mutex mutex_;
@@ -365,7 +366,7 @@ private:
     bool deliveredLeftovers_ = false;
     bool queueUnwritten_ = false;
     bool receiptUnwritten_ = false;
-    bool retryScheduled_ = false;
+    RetryLater retry_{kRetrySeconds};
     std::string killPoint_;
     int killAfter_ = 0;
     std::map<std::string, int> pointsReached_;

@@ -38,7 +38,6 @@ public:
     LiveChild& operator=(const LiveChild&) = delete;
 
     bool started() const { return pid_ > 0; }
-    // Its process id while it runs (a program it execs in its place keeps it).
     pid_t pid() const { return pid_; }
     void send(const std::string& text);
     // Reads standard output until a line satisfies done (true) or limitSeconds pass (false, a
