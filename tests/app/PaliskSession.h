@@ -74,6 +74,14 @@ inline std::optional<Json> answerIn(const std::string& line, const std::string& 
     return answer;
 }
 
+// The answer to callbackId, once a running palisk has printed it; nothing when it did not.
+inline std::optional<Json> answerTo(LiveChild& palisk, const std::string& callbackId) {
+    std::optional<Json> found;
+    palisk.waitForLine(
+        [&](const std::string& line) { return (found = answerIn(line, callbackId)).has_value(); });
+    return found;
+}
+
 struct EngineLine {
     std::string object, method;
     Json message;  // the message text parsed

@@ -63,11 +63,7 @@ protected:
         return kivo::test::requestLine("kivo", "pay", callbackId, args);
     }
     static std::optional<Json> answerTo(LiveChild& palisk, int callbackId) {
-        std::optional<Json> found;
-        palisk.waitForLine([&](const std::string& line) {
-            return (found = kivo::test::answerIn(line, std::to_string(callbackId))).has_value();
-        });
-        return found;
+        return kivo::test::answerTo(palisk, std::to_string(callbackId));
     }
 
     Json orders() const { return sandbox->state()["orders"]; }
