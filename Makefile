@@ -33,7 +33,8 @@ test: build
 	else echo "make test: clang-format not installed: format-check skipped" >&2; fi
 
 # Every benchmark, each figure beside its floor: the Google Benchmark targets, start-up, a 30-day
-# :advance and a 100,000-request session through palisk against kivo-sandbox (minutes in all).
+# :advance, a 100,000-request session and one purchase through palisk against kivo-sandbox (minutes
+# in all).
 bench: build
 	bench/run.py $(BUILD)
 

@@ -3,7 +3,7 @@
 
 Each Google Benchmark figure is printed with the ratio to its floor of the same arguments
 ("/entries:5000"), as FLOORS names it; then the scripts, which print their own floors and goals:
-start-up, a 30-day :advance, the long session.
+start-up, a 30-day :advance, the long session, one purchase.
 
 usage: bench/run.py [BUILD_DIR]
 """
@@ -23,7 +23,7 @@ FLOORS = {
     "kivo_plist_bench": {"BM_OurReader": "BM_LibplistAlone", "BM_SalvageCutList": "BM_LibplistAlone"},
 }
 BINARIES = list(FLOORS)
-SCRIPTS = [["startup.py"], ["advance.py"], ["long_session.py"]]
+SCRIPTS = [["startup.py"], ["advance.py"], ["long_session.py"], ["pay.py"]]
 
 
 def base(name):

@@ -11,6 +11,20 @@ void postEvent(int code, const OptText& text) {
     if (code != 0) KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(code, text);
 }
 
+// "code" as a JSON integer or a text of decimal digits; nothing for any other value or none.
+std::optional<int64_t> wholeCode(const Json& reply) {
+    const Json* code = kivo::member(reply, "code");
+    if (!code) return std::nullopt;
+    if (code->is_number_integer()) return code->get<int64_t>();
+    if (!code->is_string()) return std::nullopt;
+    const std::string& text = code->get_ref<const std::string&>();
+    const size_t digits = text.rfind('-', 0) == 0 ? 1 : 0;
+    if (text.size() <= digits || text.size() > 18) return std::nullopt;
+    for (size_t i = digits; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    return std::stoll(text);
+}
+
 }  // namespace
 
 void BackendRequest::send(const std::optional<Json>& params, const CommiterPtr& commiter) const {
@@ -24,6 +38,8 @@ void BackendRequest::send(const std::optional<Json>& params, const CommiterPtr& 
 }
 
 void BackendRequest::answerReply(const KivoSDK_PhpApi_Reponse& reponse, const CommiterPtr& commiter) const {
+    if (auto* witness = dynamic_cast<BackendReplyWitness*>(commiter.get()))
+        witness->backendReplied(reponse.o_statusCode, wholeCode(reponse.o_reponse_data));
     if (reponse.o_code != successCode) {
         const std::string text = reponse.getServiceStatusMsg(statusPrefix);
         if (commiter) commiter->commitFail(refusedCode, text);

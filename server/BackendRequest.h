@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/routing/BackendReplyWitness.h"
 #include "core/routing/KivoSDK_MsgCommiter_Protocol.h"
 #include "platform/foundation/Json.h"
 #include "server/ESeviceType.h"

@@ -57,10 +57,6 @@ std::string fileNameOf(const std::string& orderId) {
     return "%sha256-" + KivoSDK_Tool_Encrypt::SHA256Low64(orderId);
 }
 
-bool endsWith(const std::string& text, std::string_view end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The record archived at path; nothing, with the reason, when it cannot be read or decoded.
 Model::Ptr readArchive(const std::string& path, std::string* reason) {
     kivo::FileRead read = kivo::readFile(path);
@@ -166,7 +162,8 @@ bool KivoSDK_AppleOrder_Model::saveOrderInfo(const Ptr& record) {
         traceArchiverFail("data为空，error:" + (error.empty() ? std::string("(null)") : error), orderId);
         return false;
     }
-    // An archive of the same order that cannot be read is kept aside, never written over.
+    // An archive of the same order that cannot be read is kept aside, never written over; its new
+    // name still holds ".achiver", so it is still read at every launch.
     if (std::filesystem::exists(path)) {
         std::string reason;
         if (!readArchive(path, &reason)) kivo::moveAsideDamaged(path, reason);
@@ -191,6 +188,10 @@ bool KivoSDK_AppleOrder_Model::isArchived(const OptText& orderId) {
 void KivoSDK_AppleOrder_Model::delOrderInfo(const OptText& orderId) {
     const std::string path = getAchiverFilePath(orderId);
     if (path.empty()) return;
+    delArchiveFile(path, orderId);
+}
+
+void KivoSDK_AppleOrder_Model::delArchiveFile(const std::string& path, const OptText& orderId) {
     std::error_code ec;
     const bool existed = std::filesystem::exists(path, ec);
     const bool removed = existed && kivo::removeFileDurably(path);
@@ -198,6 +199,14 @@ void KivoSDK_AppleOrder_Model::delOrderInfo(const OptText& orderId) {
 }
 
 std::optional<std::vector<Model::Ptr>> KivoSDK_AppleOrder_Model::checkLeakFromArchiverFile() {
+    auto archives = readArchives();
+    if (!archives) return std::nullopt;
+    std::vector<Ptr> records;
+    for (auto& a : *archives) records.push_back(std::move(a.record));
+    return records;
+}
+
+std::optional<std::vector<Model::Archived>> KivoSDK_AppleOrder_Model::readArchives() {
     const std::string folder = KivoSDK_Tool_File::createFolderWithFolderName(std::string(kFolderName));
     kivo::removeAtomicWriteLeftovers(folder);
     std::vector<std::string> names;
@@ -210,20 +219,20 @@ std::optional<std::vector<Model::Ptr>> KivoSDK_AppleOrder_Model::checkLeakFromAr
         traceUnArchiverFail(ec.message(), std::string("获取所有苹果订单归档失败"));
         return std::nullopt;
     }
-    std::vector<Ptr> records;
+    std::vector<Archived> archives;
     for (const std::string& name : names) {
-        // By the name's end, so that files moved aside ("….achiver.damaged-…") stay aside.
-        if (!endsWith(name, kFileMarker)) continue;
+        if (name.find(kFileMarker) == std::string::npos || name.rfind(kivo::kAtomicTempPrefix, 0) == 0)
+            continue;
+        const std::string path = folder + "/" + name;
         std::string reason;
-        Ptr record = readArchive(folder + "/" + name, &reason);
+        Ptr record = readArchive(path, &reason);
         if (!record) {
             traceUnArchiverFail(reason, name);
-            kivo::moveAsideDamaged(folder + "/" + name, reason);
             continue;
         }
-        records.push_back(std::move(record));
+        archives.push_back({std::move(record), path});
     }
-    return records;
+    return archives;
 }
 
 void KivoSDK_AppleOrder_Model::traceArchiverFail(const OptText& reason, const OptText& orderId) {

@@ -11,7 +11,8 @@
 
 // The record of one store order, and the order archive: one file per purchased order whose
 // receipt the backend has not confirmed yet, in "<Documents>/Kivo_AppleOrder/<order id>.achiver"
-// (the id escaped so that every id has a name of its own).
+// (the id escaped so that every id has a name of its own). Nothing here moves or deletes an
+// archive that cannot be read: it may hold a paid order that a later launch can still verify.
 class KivoSDK_AppleOrder_Model {
 public:
     using Ptr = std::shared_ptr<KivoSDK_AppleOrder_Model>;
@@ -52,9 +53,18 @@ public:
     static bool isArchived(const kivo::OptText& orderId);
     static void delOrderInfo(const kivo::OptText& orderId);
     // Every archive that can be read, in the order the folder lists them; nothing when the
-    // folder cannot be listed. A killed writer's leftovers are removed first; an archive that
-    // cannot be read is moved aside.
+    // folder cannot be listed. Every file whose name holds ".achiver" is an archive. A killed
+    // writer's leftovers are removed first; an archive that cannot be read or decoded is reported
+    // (10313) and left in place, to be read again at the next launch.
     static std::optional<std::vector<Ptr>> checkLeakFromArchiverFile();
+    // The same, with the file each record was read from.
+    struct Archived {
+        Ptr record;
+        std::string path;
+    };
+    static std::optional<std::vector<Archived>> readArchives();
+    // Deletes one archive file, as delOrderInfo does its order's (10314, or 10315 when none went).
+    static void delArchiveFile(const std::string& path, const kivo::OptText& orderId);
     static void traceArchiverFail(const kivo::OptText& reason, const kivo::OptText& orderId);
     static void traceUnArchiverFail(const kivo::OptText& reason, const kivo::OptText& fileName);
 

@@ -17,7 +17,7 @@ std::string unverifiedText(const KivoSDK_AppleOrder_Model& r) {
            kivo::orNull(r.order_id) + ",timestamp->" + kivo::orNull(r.timestamp);
 }
 
-// Decimal digits, blanks around them allowed: a time stamp or a backend code that can be read.
+// Decimal digits, blanks around them allowed: a time stamp that can be read.
 bool isWholeNumber(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return false;
@@ -36,10 +36,15 @@ KivoSDK_ApplePay_Check_UnFinishOrder& KivoSDK_ApplePay_Check_UnFinishOrder::shar
 }
 
 void KivoSDK_ApplePay_Check_UnFinishOrder::checkUnFinishOrder() {
-    auto loaded = KivoSDK_AppleOrder_Model::checkLeakFromArchiverFile();
+    auto loaded = KivoSDK_AppleOrder_Model::readArchives();
     {
         std::lock_guard lock(mutex_);
-        unFinishOrders_ = loaded ? std::move(*loaded) : std::vector<KivoSDK_AppleOrder_Model::Ptr>{};
+        unFinishOrders_.emplace();
+        files_.clear();
+        for (auto& archived : loaded ? *loaded : std::vector<KivoSDK_AppleOrder_Model::Archived>{}) {
+            unFinishOrders_->push_back(archived.record);
+            files_[archived.record] = std::move(archived.path);
+        }
     }
     KivoSDK_Tool_GCD::addDelayTask(kStartDelay, [this] { startVerity(); });
 }
@@ -76,29 +81,39 @@ void KivoSDK_ApplePay_Check_UnFinishOrder::autoReceiptLeakVerify(
                                               commiter);
 }
 
-void KivoSDK_ApplePay_Check_UnFinishOrder::verifySucCallback(const OptText& orderId) {
+// The order's own archive goes, and so does the file the record was read from when that is
+// another (an archive need not be named by its order id).
+void KivoSDK_ApplePay_Check_UnFinishOrder::deleteArchive(const KivoSDK_AppleOrder_Model::Ptr& record,
+                                                         const OptText& orderId) {
     KivoSDK_AppleOrder_Model::delOrderInfo(orderId);
+    std::string file;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = files_.find(record); it != files_.end()) file = it->second;
+    }
+    if (file.empty() || KivoSDK_Tool::isEmpty(orderId)) return;
+    if (file != KivoSDK_AppleOrder_Model::getAchiverFilePath(orderId))
+        KivoSDK_AppleOrder_Model::delArchiveFile(file, orderId);
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder::verifySucCallback(const OptText& orderId) {
+    deleteArchive(o_curVerityOrder(), orderId);
     startVerity();
 }
 
-bool KivoSDK_ApplePay_Check_UnFinishOrder::backendRefused(int code, const OptText& failMsg) {
-    if (code != kBackendRefused) return false;
-    auto status = KivoSDK_Tool::getJsonWithStr(failMsg);
-    const OptText backendCode = status ? kivo::scalarText(*status, "code") : std::nullopt;
-    if (!backendCode || !isWholeNumber(*backendCode)) return false;
-    return kivo::longLongValue(*backendCode) != kSignTimeOut;
+bool KivoSDK_ApplePay_Check_UnFinishOrder::definiteRefusal(long httpStatus, std::optional<int64_t> code) {
+    return httpStatus > 0 && httpStatus < 500 && code && *code != kSuccessCode && *code != kSignTimeOut;
 }
 
-void KivoSDK_ApplePay_Check_UnFinishOrder::verityFailCallbackWithErrCode(int code, const OptText& failMsg) {
+void KivoSDK_ApplePay_Check_UnFinishOrder::verityFailCallbackWithErrCode(int, bool refusedByBackend) {
     KivoSDK_AppleOrder_Model::Ptr current = o_curVerityOrder();
     // A paid order goes only when the backend itself refused it and it is old: an offline player,
-    // an unreachable route or a clock out of step keeps it for the next launch.
-    if (current && backendRefused(code, failMsg) && current->timestamp &&
-        isWholeNumber(*current->timestamp)) {
+    // a failing server, an unreachable route or a clock out of step keeps it for the next launch.
+    if (current && refusedByBackend && current->timestamp && isWholeNumber(*current->timestamp)) {
         const int64_t now = kivo::longLongValue(KivoSDK_Tool_Date::gs_getCurrentTimeBySecond());
         const int64_t created = kivo::longLongValue(*current->timestamp);
         if (now - created > kMaxAgeSeconds) {
-            KivoSDK_AppleOrder_Model::delOrderInfo(current->order_id);
+            deleteArchive(current, current->order_id);
             KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(10316, unverifiedText(*current));
         }
     }
@@ -109,6 +124,7 @@ void KivoSDK_ApplePay_Check_UnFinishOrder::resetForTesting() {
     std::lock_guard lock(mutex_);
     unFinishOrders_.reset();
     curVerityOrder_ = nullptr;
+    files_.clear();
 }
 
 std::optional<std::vector<KivoSDK_AppleOrder_Model::Ptr>>
@@ -130,6 +146,11 @@ void KivoSDK_ApplePay_Check_UnFinishOrder_MsgCommiter::commitCallbackMsg(const O
 }
 
 void KivoSDK_ApplePay_Check_UnFinishOrder_MsgCommiter::commitFail(int code, const OptText& failMsg) {
-    KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().verityFailCallbackWithErrCode(code, failMsg);
+    KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().verityFailCallbackWithErrCode(code, refused_);
     KivoSDK_MsgCommiter_Base::commitFail(code, failMsg);
+}
+
+void KivoSDK_ApplePay_Check_UnFinishOrder_MsgCommiter::backendReplied(long httpStatus,
+                                                                      std::optional<int64_t> code) {
+    refused_ = KivoSDK_ApplePay_Check_UnFinishOrder::definiteRefusal(httpStatus, code);
 }

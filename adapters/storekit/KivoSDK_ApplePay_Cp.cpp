@@ -42,3 +42,11 @@ void KivoSDK_ApplePay_Cp::didFinishLaunching(const kivo::Notification&) {
     KivoSDK_ApplePay_Processor::shareInstance().applePayAddTransactionObserver(true);
     KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().checkUnFinishOrder();
 }
+
+void KivoSDK_ApplePay_Cp::didEnterBackground(const kivo::Notification&) {
+    KivoSDK_ApplePay_Processor::shareInstance().retryUnarchived();
+}
+
+void KivoSDK_ApplePay_Cp::willTerminate(const kivo::Notification&) {
+    KivoSDK_ApplePay_Processor::shareInstance().retryUnarchived();
+}

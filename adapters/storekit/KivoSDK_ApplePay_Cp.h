@@ -11,7 +11,9 @@ inline const std::string& KivoSDK_ApplePay_Tag = *new std::string("KivoSDK_Apple
 // StoreKit purchases as "apple" messages. At launch the purchase processor becomes the payment
 // queue's observer and the recovery of unverified orders starts.
 class KivoSDK_ApplePay_Cp : public KivoSDK_ComponentBase,
-                            public KivoSDK_AppLifeCycle_Protocol::DidFinishLaunching {
+                            public KivoSDK_AppLifeCycle_Protocol::DidFinishLaunching,
+                            public KivoSDK_AppLifeCycle_Protocol::DidEnterBackground,
+                            public KivoSDK_AppLifeCycle_Protocol::WillTerminate {
     KIVO_DECLARE_CLASS(KivoSDK_ApplePay_Cp, KivoSDK_ComponentBase)
 
     bool b_InitData() override;
@@ -20,4 +22,8 @@ class KivoSDK_ApplePay_Cp : public KivoSDK_ComponentBase,
     std::shared_ptr<KivoSDK_ComponentVersion> b_initVersion() override;
     bool b_adapterDependenceLibVersion() override;
     void didFinishLaunching(const kivo::Notification& notification) override;
+    // Archives a full disk kept from being written are tried again before the app is suspended or
+    // ends.
+    void didEnterBackground(const kivo::Notification& notification) override;
+    void willTerminate(const kivo::Notification& notification) override;
 };

@@ -5,6 +5,7 @@
 
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Encrypt.h"
+#include "core/tools/KivoSDK_Tool_GCD.h"
 #include "platform/foundation/AtomicFile.h"
 
 using kivo::Json;
@@ -48,6 +49,9 @@ void KivoSDK_ApplePay_Processor::resetForTesting() {
         purchases.swap(purchases_);
         productRequests.swap(productRequests_);
         record_.reset();
+        unarchived_.clear();
+        retryScheduled_ = false;
+        retryDelay_ = kArchiveRetrySeconds;
     }
     for (const auto& entry : productRequests) entry.first->setDelegate(nullptr);
     // The callbacks, which may hold a test's objects, go at the end, outside the lock.
@@ -191,15 +195,57 @@ void KivoSDK_ApplePay_Processor::checkLeak(SKPaymentQueue& queue) {
     applePayProcess(10328, "检测漏单成功,条数-->" + std::to_string(leftovers.size()));
 }
 
-void KivoSDK_ApplePay_Processor::archiveLeftover(SKPaymentQueue& queue,
+bool KivoSDK_ApplePay_Processor::archiveLeftover(SKPaymentQueue& queue,
                                                  const std::shared_ptr<SKPaymentTransaction>& t) {
-    if (!t) return;
+    if (!t) return true;
     const auto queued = queue.transactions();
-    if (std::find(queued.begin(), queued.end(), t) == queued.end()) return;  // finished already
+    if (std::find(queued.begin(), queued.end(), t) == queued.end()) return true;  // finished already
     Model::Ptr record = recordOf(t, kTypePurchase);
     const bool kept = Model::isArchived(record->order_id) ||
                       (!KivoSDK_Tool::isEmpty(record->receiptData) && Model::saveOrderInfo(record));
-    if (kept) queue.finishTransaction(t);
+    if (!kept) {
+        // Without a receipt there is nothing to write; the next purchase's leftover check tries.
+        if (!KivoSDK_Tool::isEmpty(record->receiptData)) keepUnarchived(t);
+        return false;
+    }
+    queue.finishTransaction(t);
+    return true;
+}
+
+void KivoSDK_ApplePay_Processor::keepUnarchived(const std::shared_ptr<SKPaymentTransaction>& t) {
+    double delay;
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(unarchived_.begin(), unarchived_.end(), t) == unarchived_.end())
+            unarchived_.push_back(t);
+        if (retryScheduled_) return;
+        retryScheduled_ = true;
+        delay = retryDelay_;
+        // Each try reads the receipt and reports its failure: slower while the disk stays full.
+        retryDelay_ = std::min(retryDelay_ * 2, kArchiveRetryMaxSeconds);
+    }
+    KivoSDK_Tool_GCD::addDelayTask(float(delay), [this] {
+        {
+            std::lock_guard lock(mutex_);
+            retryScheduled_ = false;
+        }
+        retryUnarchived();
+    });
+}
+
+void KivoSDK_ApplePay_Processor::retryUnarchived() {
+    std::vector<std::shared_ptr<SKPaymentTransaction>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        waiting.swap(unarchived_);
+    }
+    // Those still failing come back through keepUnarchived, which arms the timer again.
+    for (const auto& t : waiting) {
+        if (t->transactionState() == kivo::SKPaymentTransactionStatePurchased)
+            archiveLeftover(SKPaymentQueue::defaultQueue(), t);
+    }
+    std::lock_guard lock(mutex_);
+    if (unarchived_.empty()) retryDelay_ = kArchiveRetrySeconds;
 }
 
 Model::Ptr KivoSDK_ApplePay_Processor::recordOf(const std::shared_ptr<SKPaymentTransaction>& t,
@@ -374,7 +420,10 @@ void KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPayment
     const bool kept = purchase.onRecords
                           ? purchase.onRecords({record->copyWithZone()})
                           : (Model::isArchived(record->order_id) || Model::saveOrderInfo(record));
-    if (!kept) return;
+    if (!kept) {
+        if (!KivoSDK_Tool::isEmpty(record->receiptData)) keepUnarchived(t);
+        return;
+    }
     SKPaymentQueue::defaultQueue().finishTransaction(t);
     processFor(type, record->productId, record->order_id, 10306,
                "【苹果支付-支付-成功】,tranId:" + kivo::orNull(record->transactionId));

@@ -69,8 +69,15 @@ public:
     // Finishes every queued transaction; a paid one only once its order is archived.
     void checkLeak(kivo::SKPaymentQueue& queue);
     // A paid transaction no purchase waits for: archives its order (unless an archive holds it),
-    // then finishes it. Left in the queue when the archive cannot be written.
-    void archiveLeftover(kivo::SKPaymentQueue& queue, const std::shared_ptr<kivo::SKPaymentTransaction>& t);
+    // then finishes it. Left in the queue when the archive cannot be written, and tried again.
+    // True once the transaction is finished or gone.
+    bool archiveLeftover(kivo::SKPaymentQueue& queue, const std::shared_ptr<kivo::SKPaymentTransaction>& t);
+    // Archives the paid transactions whose archive could not be written (a full disk) and
+    // finishes them: on a timer while any is left, at the next purchase, and at background and
+    // terminate.
+    void retryUnarchived();
+    static constexpr double kArchiveRetrySeconds = 1.0;
+    static constexpr double kArchiveRetryMaxSeconds = 60.0;
     void applePay();
     void restorePurchases();
     void dealSKPaymentTransactionState(const std::shared_ptr<kivo::SKPaymentTransaction>& transaction);
@@ -118,4 +125,9 @@ private:
     KivoSDK_AppleOrder_Model::Ptr record_;
     std::map<std::string, Purchase> purchases_;
     std::map<std::shared_ptr<kivo::SKProductsRequest>, std::string> productRequests_;  // -> order id
+    // Paid, left unfinished because their archive could not be written.
+    std::vector<std::shared_ptr<kivo::SKPaymentTransaction>> unarchived_;
+    bool retryScheduled_ = false;
+    double retryDelay_ = kArchiveRetrySeconds;
+    void keepUnarchived(const std::shared_ptr<kivo::SKPaymentTransaction>& t);
 };

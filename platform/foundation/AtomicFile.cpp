@@ -72,7 +72,7 @@ bool syncFolder(const std::string& folder) {
     return ok;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {
+bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode, FileSync sync) {
     if (const int fault = writeFaultFor(path)) {
         noteFileWrite(path, fault);
         errno = fault;
@@ -101,7 +101,7 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, mod
         left -= static_cast<size_t>(n);
     }
     if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error == 0 && sync == FileSync::Durable && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
@@ -110,7 +110,7 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, mod
         errno = error;
         return false;
     }
-    syncFolder(folder);
+    if (sync == FileSync::Durable) syncFolder(folder);
     noteFileWrite(path, 0);
     return true;
 }

@@ -14,7 +14,11 @@ namespace kivo {
 // of its own.
 // A failed write writes one console line naming the file and the error, once per file until a
 // write of it succeeds (errno tells the error). Callers keep what did not reach the disk.
-bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0644);
+// Lazy skips both flushes: the rename still replaces the file whole and a killed process loses
+// nothing, but a power cut may; for files whose loss costs only repeated work.
+enum class FileSync { Durable, Lazy };
+bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0644,
+                         FileSync sync = FileSync::Durable);
 inline constexpr std::string_view kAtomicTempPrefix = ".kivo-tmp-";
 
 // Removes the temporary files a killed writer left in folder; call it before loading a folder's

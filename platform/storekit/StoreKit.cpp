@@ -20,7 +20,9 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/InstalledService.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/uikit/UIApplication.h"
 
 namespace kivo {
 
@@ -221,6 +223,11 @@ SimulatedStore::SimulatedStore() : deliverer_(onMainQueue()) {
         killAfter_ = colon == std::string::npos ? 1 : std::max(1, std::atoi(hook.c_str() + colon + 1));
     }
     loadQueue();
+    // What a full disk kept from the queue file is written before the app is suspended or ends.
+    for (const std::string* name :
+         {&UIApplicationDidEnterBackgroundNotification, &UIApplicationWillTerminateNotification})
+        NotificationCenter::defaultCenter().addObserver(this, *name,
+                                                        [this](const Notification&) { flushUnwritten(); });
 }
 
 std::string SimulatedStore::queueFilePath() {
@@ -305,6 +312,103 @@ std::shared_ptr<SKPaymentTransaction> loadedTransaction(const Json& saved) {
     return t;
 }
 
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == ','))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The whole entries of a damaged queue file as saveQueue writes it: one space per level, so every
+// top-level member starts one space in and every entry of a top-level list or dictionary two
+// spaces in. Each entry is parsed on its own; one that does not parse, or is cut off, is left out.
+Json salvagedQueue(std::string_view text, size_t& kept) {
+    Json out = Json::object();
+    std::string key;
+    bool inList = false, inDict = false;
+    std::string entry;
+    bool gathering = false;
+    auto keep = [&](std::string_view chunk) {
+        chunk = trimmed(chunk);
+        Json value =
+            Json::parse(inDict ? "{" + std::string(chunk) + "}" : std::string(chunk), nullptr, false);
+        if (value.is_discarded() || (inDict && !value.is_object())) return;
+        if (inDict) {
+            for (auto it = value.begin(); it != value.end(); ++it) out[key][it.key()] = it.value();
+        } else {
+            out[key].push_back(std::move(value));
+        }
+        ++kept;
+    };
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(begin, end - begin);
+        begin = end + 1;
+        const size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string_view::npos) continue;
+        const std::string_view body = trimmed(line.substr(indent));
+        if (indent == 1) {
+            gathering = inList = inDict = false;
+            const size_t colon = body.find("\": ");
+            if (body.empty() || body[0] != '"' || colon == std::string_view::npos) continue;
+            key = std::string(body.substr(1, colon - 1));
+            const std::string_view rest = body.substr(colon + 3);
+            if (rest == "[") {
+                inList = true;
+                out[key] = Json::array();
+            } else if (rest == "{") {
+                inDict = true;
+                out[key] = Json::object();
+            } else if (Json value = Json::parse(rest, nullptr, false); !value.is_discarded()) {
+                out[key] = std::move(value);
+            }
+            continue;
+        }
+        if (!inList && !inDict) continue;
+        if (indent == 2) {
+            const bool closes = !body.empty() && (body[0] == '}' || body[0] == ']');
+            if (gathering && closes) {
+                entry.append("\n").append(body);
+                keep(entry);
+                gathering = false;
+            } else if (body == "{" || body == "[") {
+                entry = std::string(body);  // an entry left open before is dropped
+                gathering = true;
+            } else if (!closes) {
+                gathering = false;
+                keep(body);
+            }
+        } else if (gathering && indent > 2) {
+            entry.append("\n").append(line);
+        }
+    }
+    return out;
+}
+
+// The next transaction identifier must stay above every one handed out, also when the counter
+// was lost with a damaged part of the file.
+int64_t aboveIdsIn(const Json& saved) {
+    int64_t next = 0;
+    auto see = [&](const std::optional<std::string>& id) {
+        if (id) next = std::max(next, int64_t(std::strtoll(id->c_str(), nullptr, 10)) + 1);
+    };
+    for (const char* list : {"queue", "approved"}) {
+        auto entries = saved.find(list);
+        if (entries == saved.end() || !entries->is_array()) continue;
+        for (const Json& e : *entries) {
+            if (!e.is_object()) continue;
+            see(optionalText(e, "id"));
+            see(optionalText(e, "transaction_id"));
+        }
+    }
+    if (auto restored = saved.find("restored_ids"); restored != saved.end() && restored->is_object()) {
+        for (const Json& id : *restored)
+            if (id.is_string()) see(id.get<std::string>());
+    }
+    return next;
+}
+
 }  // namespace
 
 void SimulatedStore::loadQueue() {
@@ -312,36 +416,45 @@ void SimulatedStore::loadQueue() {
     FileRead read = readFile(path);
     if (read.status == FileRead::Status::Missing) return;
     Json saved = read.status == FileRead::Status::Read ? Json::parse(read.contents, nullptr, false) : Json();
+    bool salvaged = false;
     if (!saved.is_object()) {
-        moveAsideDamaged(path, "not a payment queue");
-        return;
+        size_t kept = 0;
+        saved = salvagedQueue(read.contents, kept);
+        if (!moveAsideDamaged(path, "not a payment queue")) return;
+        Console::log("SimulatedStore: kept " + std::to_string(kept) +
+                     " whole entries of the damaged payment queue");
+        salvaged = kept > 0;
     }
-    std::lock_guard lock(mutex_);
-    if (auto it = saved.find("next_id"); it != saved.end() && it->is_number_integer())
-        nextId_ = std::max(nextId_, it->get<int64_t>());
-    if (auto it = saved.find("queue"); it != saved.end() && it->is_array()) {
-        for (const Json& t : *it)
-            if (t.is_object()) queue_.push_back(loadedTransaction(t));
-    }
-    if (auto it = saved.find("receipt_entries"); it != saved.end() && it->is_array()) {
-        for (const Json& e : *it)
-            if (e.is_string()) receiptEntries_.push_back(e.get<std::string>());
-    }
-    if (auto it = saved.find("subscriptions"); it != saved.end() && it->is_array()) {
-        for (const Json& r : *it) {
-            if (r.is_object())
-                purchasedSubscriptions_.push_back({optionalText(r, "product_id").value_or(""),
-                                                   optionalText(r, "original_id").value_or("")});
+    {
+        std::lock_guard lock(mutex_);
+        nextId_ = std::max(nextId_, aboveIdsIn(saved));
+        if (auto it = saved.find("next_id"); it != saved.end() && it->is_number_integer())
+            nextId_ = std::max(nextId_, it->get<int64_t>());
+        if (auto it = saved.find("queue"); it != saved.end() && it->is_array()) {
+            for (const Json& t : *it)
+                if (t.is_object()) queue_.push_back(loadedTransaction(t));
         }
+        if (auto it = saved.find("receipt_entries"); it != saved.end() && it->is_array()) {
+            for (const Json& e : *it)
+                if (e.is_string()) receiptEntries_.push_back(e.get<std::string>());
+        }
+        if (auto it = saved.find("subscriptions"); it != saved.end() && it->is_array()) {
+            for (const Json& r : *it) {
+                if (r.is_object())
+                    purchasedSubscriptions_.push_back({optionalText(r, "product_id").value_or(""),
+                                                       optionalText(r, "original_id").value_or("")});
+            }
+        }
+        if (auto it = saved.find("restored_ids"); it != saved.end() && it->is_object()) {
+            for (auto e = it->begin(); e != it->end(); ++e)
+                if (e.value().is_string()) restoredIds_[e.key()] = e.value().get<std::string>();
+        }
+        if (auto it = saved.find("approved"); it != saved.end() && it->is_array()) approved_ = *it;
     }
-    if (auto it = saved.find("restored_ids"); it != saved.end() && it->is_object()) {
-        for (auto e = it->begin(); e != it->end(); ++e)
-            if (e.value().is_string()) restoredIds_[e.key()] = e.value().get<std::string>();
-    }
-    if (auto it = saved.find("approved"); it != saved.end() && it->is_array()) approved_ = *it;
+    if (salvaged) saveQueue();
 }
 
-void SimulatedStore::saveQueue() {
+void SimulatedStore::saveQueue(FileSync sync) {
     // One save at a time, so that an older picture of the queue never lands after a newer one.
     std::lock_guard saving(saveMutex_);
     Json saved;
@@ -360,14 +473,62 @@ void SimulatedStore::saveQueue() {
                  {"subscriptions", subscriptions},
                  {"restored_ids", restored},
                  {"approved", approved_}};
+        queueUnwritten_ = false;
     }
     const std::string path = queueFilePath();
     makeFolders(std::filesystem::path(path).parent_path().string());
-    if (!writeFileAtomically(path, saved.dump(1, ' ', false, Json::error_handler_t::replace), 0600))
-        Console::log("SimulatedStore: the payment queue could not be written to " + path);
+    // A failed write names the file once (the atomic writer's line); the queue stays in memory.
+    if (writeFileAtomically(path, saved.dump(1, ' ', false, Json::error_handler_t::replace), 0600, sync))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        queueUnwritten_ = true;
+    }
+    retry_.schedule([this] { flushUnwritten(); });
 }
 
-SimulatedStore::~SimulatedStore() = default;
+std::string SimulatedStore::receiptLocked() const {
+    std::string receipt = R"({"bundle_id":")" + Bundle::bundleIdentifier().value_or("") + R"(","in_app":[)";
+    for (size_t i = 0; i < receiptEntries_.size(); ++i) receipt += (i ? "," : "") + receiptEntries_[i];
+    return receipt + "]}";
+}
+
+void SimulatedStore::storeReceipt() {
+    // Built while no other write runs, so that an older receipt never lands after a newer one.
+    std::lock_guard saving(saveMutex_);
+    std::string receipt;
+    {
+        std::lock_guard lock(mutex_);
+        receipt = receiptLocked();
+        receiptUnwritten_ = false;
+    }
+    const std::string path = appStoreReceiptURL();
+    makeFolders(std::filesystem::path(path).parent_path().string());
+    // The queue file holds the entries; the receipt is rebuilt from them, so it needs no flush.
+    if (writeFileAtomically(path, receipt, 0600, FileSync::Lazy)) return;
+    {
+        std::lock_guard lock(mutex_);
+        receiptUnwritten_ = true;
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    retry_.schedule([this] { flushUnwritten(); });
+}
+
+void SimulatedStore::flushUnwritten() {
+    bool queue, receipt;
+    {
+        std::lock_guard lock(mutex_);
+        queue = queueUnwritten_;
+        receipt = receiptUnwritten_;
+    }
+    if (queue) saveQueue();
+    if (receipt) storeReceipt();
+}
+
+SimulatedStore::~SimulatedStore() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void SimulatedStore::loadBundleCatalogue() {
     auto path = Bundle::pathForResource(kStoreCatalogueName, "plist");
@@ -520,7 +681,8 @@ void SimulatedStore::addPayment(const SKPayment& payment) {
             outcomes_.erase(outcomes_.begin());
         }
     }
-    saveQueue();
+    // A payment settled at once is written when it settles: before that nobody was charged.
+    if (hold) saveQueue();
     notifyUpdated({transaction});
     if (!hold) settle(transaction, outcome.value_or(PaymentOutcome::purchased()));
 }
@@ -532,7 +694,6 @@ void SimulatedStore::markPurchased(const std::shared_ptr<SKPaymentTransaction>& 
     transaction->setState(SKPaymentTransactionStatePurchased);
     transaction->setTransactionReceipt(R"({"transaction_id":")" + id + R"(","product_id":")" + product +
                                        "\"}");
-    std::string receipt;
     {
         std::lock_guard lock(mutex_);
         if (subscriptionIds_.count(product)) {
@@ -543,14 +704,15 @@ void SimulatedStore::markPurchased(const std::shared_ptr<SKPaymentTransaction>& 
         receiptEntries_.push_back(R"({"product_id":")" + product + R"(","transaction_id":")" + id +
                                   R"(","purchase_date":)" + std::to_string(int64_t(Clock::current().now())) +
                                   "}");
+        if (receiptEntries_.size() > kRecordsKept)
+            receiptEntries_.erase(receiptEntries_.begin(), receiptEntries_.end() - kRecordsKept);
         approved_.push_back({{"transaction_id", id},
                              {"order_id", transaction->payment().applicationUsername.value_or("")},
                              {"product_id", product}});
-        receipt = R"({"bundle_id":")" + Bundle::bundleIdentifier().value_or("") + R"(","in_app":[)";
-        for (size_t i = 0; i < receiptEntries_.size(); ++i) receipt += (i ? "," : "") + receiptEntries_[i];
-        receipt += "]}";
+        if (approved_.size() > kRecordsKept)
+            approved_.erase(approved_.begin(), approved_.end() - kRecordsKept);
     }
-    writeReceipt(receipt);
+    storeReceipt();
 }
 
 // The change is made when it is delivered, so that an update still waiting to be delivered shows
@@ -592,7 +754,24 @@ void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransactio
         }
     }
     if (!removed) return;
-    saveQueue();
+    // A finished consumable leaves the receipt, as on the device.
+    bool receiptChanged = false;
+    const std::string product = transaction->payment().productIdentifier;
+    const std::optional<std::string> id = transaction->transactionIdentifier();
+    {
+        std::lock_guard lock(mutex_);
+        if (id && !subscriptionIds_.count(product)) {
+            const size_t before = receiptEntries_.size();
+            std::erase_if(receiptEntries_, [&](const std::string& entry) {
+                Json e = Json::parse(entry, nullptr, false);
+                return e.is_object() && textIn(e, "transaction_id") == *id;
+            });
+            receiptChanged = receiptEntries_.size() != before;
+        }
+    }
+    // Lost to a power cut, a finish only brings the transaction back, and the app keeps it again.
+    saveQueue(FileSync::Lazy);
+    if (receiptChanged) storeReceipt();
     deliver([this, transaction] {
         for (auto* o : observers())
             o->paymentQueue_removedTransactions(SKPaymentQueue::defaultQueue(), {transaction});

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/RetryLater.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
 
@@ -215,11 +217,15 @@ inline constexpr const char* kStoreCatalogueName = "StoreCatalogue";
 // Behaves like a store on its own: answers product requests from the bundle's
 // "StoreCatalogue.plist" ({"Products": [{"ProductId", "Title", "Description", "Price" (decimal
 // text), "Locale" (e.g. "en_US@currency=USD"), "Type" ("consumable" or "subscription")}]}),
-// approves every payment for a catalogue product and writes the App Store receipt, and restores
+// approves every payment for a catalogue product and writes the App Store receipt (which, as on
+// the device, lists the subscriptions bought and the consumables not finished yet), and restores
 // the subscriptions bought (an original transaction is restored under the same identifier every
 // time). Like the device's store it keeps its payment queue across launches: unfinished
-// transactions live in "<home>/StoreKit/PaymentQueue.json" (written atomically at every change)
-// and are delivered to the first observer of the next launch. Tests script outcomes through the
+// transactions live in "<home>/StoreKit/PaymentQueue.json" (written atomically once per change
+// that matters after a crash: an approval, a failure, a deferral, a finish) and are delivered to
+// the first observer of the next launch. A write that fails (a full disk) keeps everything in
+// memory and is tried again at the next change, on a timer, and at background and terminate; a
+// damaged file gives up only its damaged entries. Tests script outcomes through the
 // driver operations, choose the thread callbacks arrive on, and read the journal of what the app
 // called.
 //
@@ -296,6 +302,13 @@ public:
     // The App Store receipt file: written after every purchase; removeReceipt() deletes it.
     void removeReceipt();
     void writeReceipt(const std::string& bytes);
+    // Writes what a failed write left in memory (the queue, the receipt); the store also does it
+    // on its own timer and at background and terminate.
+    void flushUnwritten();
+
+    // Approvals and receipt entries kept, the latest first to stay.
+    static constexpr size_t kRecordsKept = 1000;
+    static constexpr double kRetrySeconds = 1.0;
 
     // "addPayment", "finishTransaction", "startProductsRequest", ..., with the product ids,
     // transaction id or application user name as the detail.
@@ -318,8 +331,15 @@ private:
     std::string restoredIdFor(const std::string& originalId);
     void loadBundleCatalogue();
     void loadQueue();
-    // Writes the queue file; call after every change of the queue or of a queued transaction.
-    void saveQueue();
+    // Writes the queue file; call after every change of the queue or of a queued transaction that
+    // must survive a crash. Lazy where losing the change costs only a repeated delivery.
+    void saveQueue(FileSync sync = FileSync::Durable);
+    // The receipt from the entries; under mutex_.
+    std::string receiptLocked() const;
+    // Writes the receipt of the entries; when that fails the stale file goes (so that nobody reads
+    // a receipt missing a purchase) and it is written again later.
+    void storeReceipt();
+
     void killPoint(const char* point);
 
     mutable std::mutex mutex_;
@@ -341,9 +361,12 @@ private:
     std::vector<std::string> receiptEntries_;
     int64_t nextId_ = 1000000001;
     CallJournal journal_;
-    std::mutex saveMutex_;  // held while the queue file is written; taken before mutex_
+    std::mutex saveMutex_;  // held while the queue or the receipt is written; taken before mutex_
     Json approved_ = Json::array();
     bool deliveredLeftovers_ = false;
+    bool queueUnwritten_ = false;
+    bool receiptUnwritten_ = false;
+    RetryLater retry_{kRetrySeconds};
     std::string killPoint_;
     int killAfter_ = 0;
     std::map<std::string, int> pointsReached_;

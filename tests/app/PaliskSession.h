@@ -44,6 +44,11 @@ inline std::unique_ptr<SandboxBackend> startSandboxForBundle(const std::function
     return sandbox;
 }
 
+// The home palisk runs on in a test.
+inline std::string paliskHome() {
+    return homeDir() + "/palisk";
+}
+
 // A copy of the sample bundle in the test's own folder, with the built engine linked in.
 inline std::string testBundle() {
     namespace fs = std::filesystem;
@@ -69,6 +74,14 @@ inline std::optional<Json> answerIn(const std::string& line, const std::string& 
     return answer;
 }
 
+// The answer to callbackId, once a running palisk has printed it; nothing when it did not.
+inline std::optional<Json> answerTo(LiveChild& palisk, const std::string& callbackId) {
+    std::optional<Json> found;
+    palisk.waitForLine(
+        [&](const std::string& line) { return (found = answerIn(line, callbackId)).has_value(); });
+    return found;
+}
+
 struct EngineLine {
     std::string object, method;
     Json message;  // the message text parsed
@@ -78,8 +91,7 @@ struct EngineLine {
 // the bundle and home options.
 inline ChildResult runPalisk(const std::string& session, const std::vector<std::string>& extraArgs = {},
                              double limitSeconds = 60, const SignalOnOutput& signalOnOutput = {}) {
-    std::vector<std::string> argv{KIVO_PALISK_BINARY, "--bundle", testBundle(), "--home",
-                                  homeDir() + "/palisk"};
+    std::vector<std::string> argv{KIVO_PALISK_BINARY, "--bundle", testBundle(), "--home", paliskHome()};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     auto result = runChild(argv, session, limitSeconds, signalOnOutput);
     EXPECT_FALSE(result.timedOut) << result.stderrText;

@@ -16,17 +16,15 @@
 #include "tests/support/SandboxBackend.h"
 
 using kivo::Json;
+using kivo::test::answerTo;
 using kivo::test::eventually;
 using kivo::test::LiveChild;
+using kivo::test::paliskHome;
 using kivo::test::SandboxBackend;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string paliskHome() {
-    return kivo::test::homeDir() + "/palisk";
-}
 
 // palisk on the test bundle and home with the manual clock; storeKill, when given, arms the
 // simulated store's kill hook.
@@ -37,15 +35,6 @@ std::unique_ptr<LiveChild> launch(const std::string& storeKill = "") {
         std::vector<std::string>{"KIVO_SIMULATED_STORE_KILL=" + storeKill});
     EXPECT_TRUE(palisk->started());
     return palisk;
-}
-
-// The answer to callbackId, once palisk has printed it.
-std::optional<Json> answerTo(LiveChild& palisk, const std::string& callbackId) {
-    std::optional<Json> found;
-    palisk.waitForLine([&](const std::string& line) {
-        return (found = kivo::test::answerIn(line, callbackId)).has_value();
-    });
-    return found;
 }
 
 class PurchaseCrash : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "adapters/storekit/KivoSDK_ApplePay_Check_UnFinishOrder.h"
@@ -57,9 +58,12 @@ public:
     explicit ArchiveWitness(std::string path) : path_(std::move(path)) {}
     void commitCallbackMsg(const OptText& msg) override {
         archivedAtCommit = std::filesystem::exists(path_);
+        receiptAtCommit =
+            KivoSDK_Tool_Encrypt::Base64Encode(kivo::readWholeFile(kivo::appStoreReceiptURL()).value_or(""));
         RecordingCommiter::commitCallbackMsg(msg);
     }
     bool archivedAtCommit = false;
+    std::string receiptAtCommit;  // Base64
 
 private:
     std::string path_;
@@ -135,11 +139,11 @@ TEST_F(StoreMessages, APurchaseIsArchivedBeforeItsAnswer) {
     EXPECT_EQ(c->answers()[0].text,
               R"({  "order_id" : "order-9",  "sku_id" : "gems60",  "extension" : "lvl=3",  )"
               R"("payment" : "0.99",  "payment_code" : "USD",  "receiptData" : ")" +
-                  receiptBase64() + "\"}");
+                  c->receiptAtCommit + "\"}");
     EXPECT_TRUE(store->transactions().empty());
 
     auto leak = send("leakOrder", std::nullopt);
-    EXPECT_EQ(answerOf(leak), (Json{{"leakOrder", Json::array({{{"receiptData", receiptBase64()},
+    EXPECT_EQ(answerOf(leak), (Json{{"leakOrder", Json::array({{{"receiptData", c->receiptAtCommit},
                                                                 {"order_id", "order-9"},
                                                                 {"payment", "0.99"},
                                                                 {"payment_code", "USD"}}})}}));
@@ -240,6 +244,39 @@ TEST_F(StoreMessages, APurchaseWhoseArchiveCannotBeWrittenIsAnsweredButNotFinish
     send("inAppPurchases", std::string(R"({"order_id":"o-2","sku_id":"vip"})"));
     EXPECT_TRUE(store->transactions().empty());
     EXPECT_TRUE(std::filesystem::exists(archivePath("o-1")));
+}
+
+// A full disk: the paid transaction stays unfinished, and its archive is written again on the
+// retry timer, or at background, once there is room; only then is the transaction finished.
+TEST_F(StoreMessages, AnArchiveAFullDiskKeptOutIsWrittenOnceThereIsRoom) {
+    bool full = true;
+    kivo::setWriteFaultForTesting([&full](const std::string& path) {
+        return full && path.find("/Kivo_AppleOrder/") != std::string::npos ? ENOSPC : 0;
+    });
+    for (const bool byBackground : {false, true}) {
+        SCOPED_TRACE(byBackground ? "at background" : "on the timer");
+        const std::string order = byBackground ? "full-2" : "full-1";
+        full = true;
+        auto c = send("inAppPurchases", std::string(R"({"order_id":")" + order + R"(","sku_id":"gems60"})"));
+        run();
+        ASSERT_EQ(c->answers().size(), 1u);
+        EXPECT_TRUE(c->answers()[0].success);
+        kivo::test::clock().advance(KivoSDK_ApplePay_Processor::kArchiveRetrySeconds);
+        EXPECT_EQ(store->transactions().size(), 1u);  // still full: still unfinished
+        EXPECT_FALSE(std::filesystem::exists(archivePath(order)));
+
+        full = false;
+        if (byBackground) {
+            kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationDidEnterBackgroundNotification);
+        } else {
+            kivo::test::clock().advance(2 * KivoSDK_ApplePay_Processor::kArchiveRetrySeconds);
+        }
+        run();
+        EXPECT_TRUE(std::filesystem::exists(archivePath(order)));
+        EXPECT_TRUE(store->transactions().empty());
+        EXPECT_EQ(events.withCode(10310).size(), byBackground ? 2u : 1u);
+    }
+    kivo::setWriteFaultForTesting(nullptr);
 }
 
 TEST_F(StoreMessages, TwoPurchasesAtOnceAreTwoArchivesAndTwoAnswers) {

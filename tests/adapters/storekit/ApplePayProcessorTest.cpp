@@ -19,7 +19,8 @@ protected:
         int code = 0;
         std::string text;
         std::vector<Model::Ptr> records;
-        size_t queuedAtCall = 0;  // transactions still in the store's queue when the callback ran
+        size_t queuedAtCall = 0;    // transactions still in the store's queue when the callback ran
+        std::string receiptAtCall;  // the App Store receipt then
     };
 
     void SetUp() override {
@@ -38,11 +39,12 @@ protected:
         processor().applePayWithOrderid(
             orderId, productId, type,
             [this](const std::vector<Model::Ptr>& records) {
-                outcomes.push_back({true, 0, "", records, store->transactions().size()});
+                outcomes.push_back({true, 0, "", records, store->transactions().size(),
+                                    kivo::readWholeFile(kivo::appStoreReceiptURL()).value_or("")});
                 return keepOrders;
             },
             [this](int code, const OptText& text) {
-                outcomes.push_back({false, code, text.value_or(""), {}, store->transactions().size()});
+                outcomes.push_back({false, code, text.value_or(""), {}, store->transactions().size(), ""});
             });
     }
     void buy(std::string product = "gems60", std::string order = "order-1") {
@@ -85,8 +87,10 @@ TEST_F(ApplePayProcessor, APurchaseAnswersItsRecordThenFinishesTheTransaction) {
     EXPECT_EQ(r.payment, "0.99");
     EXPECT_EQ(r.payment_code, "USD");
     EXPECT_EQ(r.applePay_type, 2);
-    EXPECT_EQ(r.receiptData, receiptBase64());
-    EXPECT_FALSE(r.receiptData->empty());
+    EXPECT_EQ(r.receiptData, KivoSDK_Tool_Encrypt::Base64Encode(outcomes[0].receiptAtCall));
+    EXPECT_NE(outcomes[0].receiptAtCall.find("1000000001"), std::string::npos);
+    // Finished, the consumable leaves the receipt, as on the device.
+    EXPECT_EQ(kivo::readWholeFile(kivo::appStoreReceiptURL())->find("1000000001"), std::string::npos);
     EXPECT_EQ(r.transactionId, "1000000001");
     EXPECT_FALSE(r.msg);  // a copy
     EXPECT_EQ(processor().o_appleOrderInfo()->msg, "支付完成");

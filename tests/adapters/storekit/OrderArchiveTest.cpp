@@ -115,13 +115,15 @@ TEST_F(OrderArchive, DeletingReportsWhetherAFileWentAway) {
     EXPECT_EQ(eventCodes(), std::vector<int>{10320});
 }
 
-TEST_F(OrderArchive, LoadingReadsArchivesByTheirEndingAndMovesUnreadableOnesAside) {
+// Every file whose name holds ".achiver" is an archive; one that cannot be read or decoded may
+// still hold a paid order, so it stays where it is and is reported at every load.
+TEST_F(OrderArchive, LoadingReadsEveryArchiveNamedSoAndLeavesUnreadableOnesInPlace) {
     EXPECT_TRUE(Model::checkLeakFromArchiverFile()->empty());  // the folder is created empty
     EXPECT_TRUE(std::filesystem::is_directory(archiveFolder()));
 
     Model::saveOrderInfo(filled("a"));
     Model::saveOrderInfo(filled("b"));
-    std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/b.achiver.bak");
+    std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/c.achiver.old");
     std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/b.txt");
     // What a writer killed mid-write leaves: a temporary file holding a whole archive.
     std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/.kivo-tmp-Ab12Cd");
@@ -129,33 +131,33 @@ TEST_F(OrderArchive, LoadingReadsArchivesByTheirEndingAndMovesUnreadableOnesAsid
     // An archive whose root is not a record.
     auto other = kivo::NSKeyedArchiver::archivedDataWithRootObject(Json{{"order_id", "c"}}, true, nullptr);
     kivo::writeFileAtomically(archiveFolder() + "/other.achiver", std::string(other->begin(), other->end()));
-    events.clear();
+    // Cannot be read at all.
+    std::filesystem::create_directory(archiveFolder() + "/folder.achiver");
 
-    auto loaded = Model::checkLeakFromArchiverFile();
-    ASSERT_TRUE(loaded);
-    std::multiset<std::string> ids;
-    for (const auto& r : *loaded) ids.insert(*r->order_id);
-    EXPECT_EQ(ids, (std::multiset<std::string>{"a", "b"}));
-    EXPECT_FALSE(std::filesystem::exists(archiveFolder() + "/.kivo-tmp-Ab12Cd"));
-    auto failures = events.withCode(10313);
-    ASSERT_EQ(failures.size(), 2u);
-    std::set<std::string> names;
-    for (const auto& f : failures) {
-        const std::string prefix = "【订单归档-获取失败】 订单信息：fileName->";
-        ASSERT_EQ(f.text.rfind(prefix, 0), 0u) << f.text;
-        EXPECT_EQ(f.text.back(), ' ');
-        names.insert(f.text.substr(prefix.size(), f.text.find(' ', prefix.size()) - prefix.size()));
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        events.clear();
+        auto loaded = Model::readArchives();
+        ASSERT_TRUE(loaded);
+        std::multiset<std::string> files;
+        for (const auto& a : *loaded)
+            files.insert(*a.record->order_id + " " + std::filesystem::path(a.path).filename().string());
+        EXPECT_EQ(files, (std::multiset<std::string>{"a a.achiver", "b b.achiver", "b c.achiver.old"}));
+        EXPECT_FALSE(std::filesystem::exists(archiveFolder() + "/.kivo-tmp-Ab12Cd"));
+        std::set<std::string> names;
+        for (const auto& f : events.withCode(10313)) {
+            const std::string prefix = "【订单归档-获取失败】 订单信息：fileName->";
+            ASSERT_EQ(f.text.rfind(prefix, 0), 0u) << f.text;
+            EXPECT_EQ(f.text.back(), ' ');
+            names.insert(f.text.substr(prefix.size(), f.text.find(' ', prefix.size()) - prefix.size()));
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"broken.achiver", "other.achiver", "folder.achiver"}));
+        EXPECT_EQ(kivo::readWholeFile(archiveFolder() + "/broken.achiver"), std::string("not an archive"));
+        EXPECT_TRUE(std::filesystem::exists(archiveFolder() + "/other.achiver"));
+        for (const auto& entry : std::filesystem::directory_iterator(archiveFolder()))
+            EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"broken.achiver", "other.achiver"}));
-    // Unreadable archives are moved aside, kept, and not read again.
-    EXPECT_FALSE(std::filesystem::exists(archiveFolder() + "/broken.achiver"));
-    size_t aside = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(archiveFolder()))
-        aside += entry.path().filename().string().find(".achiver.damaged-") != std::string::npos;
-    EXPECT_EQ(aside, 2u);
-    events.clear();
-    EXPECT_EQ(Model::checkLeakFromArchiverFile()->size(), 2u);
-    EXPECT_TRUE(events.withCode(10313).empty());
+    EXPECT_EQ(Model::checkLeakFromArchiverFile()->size(), 3u);
 }
 
 TEST_F(OrderArchive, AnArchiveIsReadableByItsOwnerOnlyAndNeverWrittenOverWhenUnreadable) {

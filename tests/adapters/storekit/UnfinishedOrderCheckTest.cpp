@@ -122,29 +122,37 @@ TEST_F(UnfinishedOrderCheck, SendsArchivedOrdersOneAtATimeAndDeletesVerifiedOnes
     EXPECT_EQ(commits.commits()[0].mainOrder, "orderVerify");
 }
 
-// Only an old order the backend itself refused goes; an offline week, a route that failed, a
-// clock out of step or a time stamp that cannot be read keeps it for the next launch.
+// Only an old order the backend definitely refused goes: an answer below HTTP 500 whose code is a
+// whole number other than 200 and the signature time-out. An offline week, a failing server, a
+// gateway's page, a route that failed, a clock out of step or a time stamp that cannot be read
+// keeps it for the next launch.
 TEST_F(UnfinishedOrderCheck, AFailedVerificationDeletesOnlyOldOrdersTheBackendRefused) {
     const int64_t now = 1767225600;
     const std::string week = std::to_string(now - 604800), older = std::to_string(now - 604801);
-    const std::string refused = R"({"code":"10401","msg":"票据校验失败","sdk_msg":"x"})";
+    struct Reply {
+        long status;
+        std::optional<int64_t> code;
+    };
     struct Case {
         std::string orderId;
         std::optional<std::string> timestamp;
         int code;
-        std::string text;
+        std::optional<Reply> reply;  // what the backend answered, when it did
         bool deleted;
     } cases[] = {
-        {"refused-week", week, 30301, refused, false},
-        {"refused-older", older, 30301, refused, true},
-        {"refused-no-number", std::string("soon"), 30301, refused, false},
-        {"refused-no-time", std::nullopt, 30301, refused, false},
-        {"sign-time-out", older, 30301, R"({"code":"10022","msg":"sign timeout","sdk_msg":"x"})", false},
-        {"status-unreadable", older, 30301, "refused", false},
-        {"offline", older, 30001, "【苹果订单验证】请求服务端异常。 error_msg:timed out", false},
-        {"unrouted", older, 10003, "平台未发现mainOrder->orderVerify", false},
-        {"uninitialised", older, 10100, "KivoSDK Init Fail", false},
-        {"malformed", older, 10101, "参数格式有误", false},
+        {"refused-week", week, 30301, Reply{200, 10401}, false},
+        {"refused-older", older, 30301, Reply{200, 10401}, true},
+        {"refused-older-404", older, 30301, Reply{404, 10401}, true},
+        {"refused-no-number", std::string("soon"), 30301, Reply{200, 10401}, false},
+        {"refused-no-time", std::nullopt, 30301, Reply{200, 10401}, false},
+        {"sign-time-out", older, 30301, Reply{200, 10022}, false},
+        {"server-error", older, 30301, Reply{500, std::nullopt}, false},
+        {"bad-gateway", older, 30301, Reply{502, 502}, false},
+        {"no-code", older, 30301, Reply{200, std::nullopt}, false},
+        {"offline", older, 30001, std::nullopt, false},
+        {"unrouted", older, 10003, std::nullopt, false},
+        {"uninitialised", older, 10100, std::nullopt, false},
+        {"malformed", older, 10101, std::nullopt, false},
     };
     for (const auto& c : cases) {
         auto r = std::make_shared<Model>();
@@ -163,8 +171,13 @@ TEST_F(UnfinishedOrderCheck, AFailedVerificationDeletesOnlyOldOrdersTheBackendRe
         auto [msg, commiter] = pending.front();
         pending.erase(pending.begin());
         const std::string id = kivo::test::parsedText(msg)["order_id"];
-        for (const auto& c : cases)
-            if (c.orderId == id) commiter->commitFail(c.code, c.text);
+        for (const auto& c : cases) {
+            if (c.orderId != id) continue;
+            auto* witness = dynamic_cast<kivo::BackendReplyWitness*>(commiter.get());
+            ASSERT_NE(witness, nullptr);
+            if (c.reply) witness->backendReplied(c.reply->status, c.reply->code);
+            commiter->commitFail(c.code, std::string("the handler's text"));
+        }
     }
     EXPECT_EQ(verify->calls().size(), std::size(cases));
     for (const auto& c : cases) {
@@ -172,10 +185,28 @@ TEST_F(UnfinishedOrderCheck, AFailedVerificationDeletesOnlyOldOrdersTheBackendRe
         EXPECT_EQ(std::filesystem::exists(archivePath(c.orderId)), !c.deleted);
     }
     auto old = events.withCode(10316);
-    ASSERT_EQ(old.size(), 1u);
+    ASSERT_EQ(old.size(), 2u);
     EXPECT_NE(
         old[0].text.find("【苹果支付-支付-成功-未验证】 订单信息：sku_id-> gems60,order_id->refused-older"),
         std::string::npos);
+}
+
+// An archive need not be named by its order id: a verified one is deleted by the file it was read
+// from, and the close message then finds the order's own name already gone.
+TEST_F(UnfinishedOrderCheck, AVerifiedArchiveUnderAnotherNameIsDeletedByItsOwnFile) {
+    archive("o-7", "1767225000");
+    std::filesystem::rename(archivePath("o-7"), archiveFolder() + "/o-7.achiver.old");
+    events.clear();
+    Check::shareInstance().checkUnFinishOrder();
+    kivo::test::clock().advance(8.0);
+    ASSERT_EQ(pending.size(), 1u);
+    verifyOk();
+    EXPECT_FALSE(std::filesystem::exists(archiveFolder() + "/o-7.achiver.old"));
+    std::vector<int> archiveEvents;
+    for (int code : eventCodes())
+        if (code / 10 == 1031) archiveEvents.push_back(code);
+    EXPECT_EQ(archiveEvents, (std::vector<int>{10312, 10315, 10314, 10315}));
+    EXPECT_TRUE(Model::checkLeakFromArchiverFile()->empty());
 }
 
 }  // namespace

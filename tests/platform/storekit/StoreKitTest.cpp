@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -8,7 +10,9 @@
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/storekit/StoreKit.h"
+#include "platform/uikit/UIApplication.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace kivo;
@@ -75,6 +79,16 @@ private:
 
 SKProduct product(std::string id, std::string price, std::string locale = "en_US@currency=USD") {
     return SKProduct{std::move(id), "Title", "Description", std::move(price), SKLocale(std::move(locale))};
+}
+
+// A bundle catalogue selling the subscription "vip" and the consumable "gems".
+void writeCatalogueWithASubscription() {
+    test::writeBundleFile("StoreCatalogue.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>Products</key><array>
+<dict><key>ProductId</key><string>vip</string><key>Price</key><string>4.99</string>
+<key>Type</key><string>subscription</string></dict>
+<dict><key>ProductId</key><string>gems</string><key>Price</key><string>0.99</string></dict>
+</array></dict></plist>)");
 }
 
 class StoreKitStandIn : public ::testing::Test {
@@ -198,6 +212,118 @@ TEST_F(StoreKitStandIn, KeepsUnfinishedTransactionsAcrossLaunches) {
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// As on the device, the receipt lists the subscriptions bought and the consumables not finished;
+// the queue is written once per change that must outlive a crash (the approval, the finish).
+TEST_F(StoreKitStandIn, AFinishedConsumableLeavesTheReceiptAndAPayWritesTheQueueTwice) {
+    writeCatalogueWithASubscription();
+    auto fromBundle = std::make_shared<SimulatedStore>();
+    StoreKitService::install(fromBundle);
+    std::atomic<int> queueWrites{0};
+    setWriteFaultForTesting([&](const std::string& path) {
+        if (path == SimulatedStore::queueFilePath()) ++queueWrites;
+        return 0;
+    });
+    std::vector<std::string> ids;
+    for (const char* productId : {"gems", "vip", "gems"}) {
+        SKPaymentQueue::defaultQueue().addPayment({productId, std::string("o"), 1});
+        run();
+        auto t = fromBundle->transactions().back();
+        ids.push_back(*t->transactionIdentifier());
+        EXPECT_NE(readWholeFile(appStoreReceiptURL())->find(ids.back()), std::string::npos);
+        fromBundle->finishTransaction(t);
+    }
+    EXPECT_EQ(queueWrites.load(), 6);
+    setWriteFaultForTesting(nullptr);
+    const std::string receipt = *readWholeFile(appStoreReceiptURL());
+    EXPECT_EQ(receipt.find(ids[0]), std::string::npos);
+    EXPECT_NE(receipt.find(ids[1]), std::string::npos);
+    EXPECT_EQ(receipt.find(ids[2]), std::string::npos);
+    EXPECT_TRUE(fromBundle->transactions().empty());
+}
+
+// A full disk keeps the queue and the receipt in memory; they are written on the store's timer,
+// or at background or terminate, once there is room. No stale receipt is left to be read.
+TEST_F(StoreKitStandIn, WhatAFullDiskKeptOutIsWrittenOnceThereIsRoom) {
+    const std::string* whens[] = {nullptr, &UIApplicationDidEnterBackgroundNotification,
+                                  &UIApplicationWillTerminateNotification};
+    bool full = true;
+    setWriteFaultForTesting([&full](const std::string& path) {
+        return full && path.find("/StoreKit/") != std::string::npos ? ENOSPC : 0;
+    });
+    int orders = 0;
+    for (const std::string* when : whens) {
+        SCOPED_TRACE(when ? *when : "on the timer");
+        full = true;
+        const std::string order = "full-" + std::to_string(++orders);
+        SKPaymentQueue::defaultQueue().addPayment({"gems", order, 1});
+        run();
+        test::clock().advance(SimulatedStore::kRetrySeconds);
+        auto onDisk = SimulatedStore::approvedPayments();
+        EXPECT_EQ(onDisk.size(), size_t(orders - 1));
+        EXPECT_FALSE(std::filesystem::exists(appStoreReceiptURL()));
+
+        full = false;
+        if (when)
+            NotificationCenter::defaultCenter().post(*when);
+        else
+            test::clock().advance(SimulatedStore::kRetrySeconds);
+        onDisk = SimulatedStore::approvedPayments();
+        ASSERT_EQ(onDisk.size(), size_t(orders));
+        EXPECT_EQ(onDisk.back()["order_id"], order);
+        EXPECT_NE(
+            readWholeFile(appStoreReceiptURL())->find(*store->transactions().back()->transactionIdentifier()),
+            std::string::npos);
+    }
+    setWriteFaultForTesting(nullptr);
+    // The next launch holds every unfinished transaction.
+    EXPECT_EQ(SimulatedStore().transactions().size(), 3u);
+}
+
+// A damaged queue file gives up only its damaged entries: the unfinished transactions it still
+// holds whole are delivered again, a copy of the file is kept aside, and no identifier is reused.
+TEST_F(StoreKitStandIn, ADamagedQueueGivesUpOnlyItsDamagedEntries) {
+    for (const char* order : {"a", "b", "c"})
+        SKPaymentQueue::defaultQueue().addPayment({"gems", std::string(order), 1});
+    run();
+    ASSERT_EQ(store->transactions().size(), 3u);
+    std::string text = *readWholeFile(SimulatedStore::queueFilePath());
+    // A flipped byte in b's entry, and the file cut off inside its list of approvals.
+    const size_t b = text.find("\"user\": \"b\"");
+    ASSERT_NE(b, std::string::npos);
+    text[b + 9] = '\x01';
+    const size_t cut = text.find("\"order_id\": \"c\"");
+    ASSERT_NE(cut, std::string::npos);
+    text.resize(cut + 5);
+    ASSERT_TRUE(writeFileAtomically(SimulatedStore::queueFilePath(), text));
+
+    auto relaunched = std::make_shared<SimulatedStore>();
+    StoreKitService::install(relaunched);
+    std::vector<std::string> users;
+    for (const auto& t : relaunched->transactions()) users.push_back(*t->payment().applicationUsername);
+    EXPECT_EQ(users, (std::vector<std::string>{"a", "c"}));
+    size_t aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(
+             std::filesystem::path(SimulatedStore::queueFilePath()).parent_path()))
+        aside += e.path().filename().string().rfind("PaymentQueue.json.damaged-", 0) == 0;
+    EXPECT_EQ(aside, 1u);
+    // What was kept is on disk again, whole, with the approvals before the cut.
+    EXPECT_EQ(SimulatedStore::approvedPayments().size(), 2u);
+
+    Observer next;
+    SKPaymentQueue::defaultQueue().addTransactionObserver(&next);
+    run();
+    ASSERT_EQ(next.updates().size(), 1u);
+    EXPECT_EQ(next.updates()[0].ids.size(), 2u);
+    SKPaymentQueue::defaultQueue().removeTransactionObserver(&next);
+
+    std::set<std::string> ids;
+    for (const Json& a : SimulatedStore::approvedPayments()) ids.insert(a["transaction_id"]);
+    for (const auto& t : relaunched->transactions()) ids.insert(*t->transactionIdentifier());
+    relaunched->addPayment({"gems", std::string("d"), 1});
+    run();
+    EXPECT_EQ(ids.count(*relaunched->transactions().back()->transactionIdentifier()), 0u);
+}
+
 TEST(StoreKitStandInDeathTest, KillsItsProcessAtTheNamedPoint) {
     GTEST_FLAG_SET(death_test_style, "fast");  // forked: the child shares this home
     struct Case {
@@ -292,12 +418,7 @@ TEST_F(StoreKitStandIn, HeldPaymentsAndProductRequestsWaitForTheDriver) {
 }
 
 TEST_F(StoreKitStandIn, RestoresThisRunsSubscriptionsOrTheScriptedListOrFails) {
-    test::writeBundleFile("StoreCatalogue.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>Products</key><array>
-<dict><key>ProductId</key><string>vip</string><key>Price</key><string>4.99</string>
-<key>Type</key><string>subscription</string></dict>
-<dict><key>ProductId</key><string>gems</string><key>Price</key><string>0.99</string></dict>
-</array></dict></plist>)");
+    writeCatalogueWithASubscription();
     store = std::make_shared<SimulatedStore>();
     StoreKitService::install(store);
     SKPaymentQueue::defaultQueue().addTransactionObserver(&observer);
