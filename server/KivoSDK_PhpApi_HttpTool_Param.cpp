@@ -126,24 +126,31 @@ struct Entry {
     std::string_view key;
     const Json* value;
     std::string_view text;  // when there is no value
-    std::u16string units;   // only for a key that is not ASCII
 };
 
-void sortEntries(std::vector<Entry>& entries) {
+// Sorts pointers, so that the sort moves nothing larger.
+std::vector<const Entry*> sortedEntries(const std::vector<Entry>& entries) {
+    std::vector<const Entry*> order;
+    order.reserve(entries.size());
+    for (const Entry& e : entries) order.push_back(&e);
     bool allAscii =
         std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return isAscii(e.key); });
     if (allAscii) {
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            int order = numericCompare(a.key, b.key);
-            return order != 0 ? order < 0 : a.key < b.key;
+        std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
+            int c = numericCompare(a->key, b->key);
+            return c != 0 ? c < 0 : a->key < b->key;
         });
-        return;
+        return order;
     }
-    for (Entry& e : entries) e.units = codeUnits(e.key);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        int order = numericCompare(a.units, b.units);
-        return order != 0 ? order < 0 : a.units < b.units;
+    std::vector<std::u16string> units;
+    units.reserve(entries.size());
+    for (const Entry& e : entries) units.push_back(codeUnits(e.key));
+    auto unitsOf = [&](const Entry* e) -> const std::u16string& { return units[size_t(e - entries.data())]; };
+    std::sort(order.begin(), order.end(), [&](const Entry* a, const Entry* b) {
+        int c = numericCompare(unitsOf(a), unitsOf(b));
+        return c != 0 ? c < 0 : unitsOf(a) < unitsOf(b);
     });
+    return order;
 }
 
 std::string deviceSeconds() {
@@ -188,11 +195,11 @@ KivoSDK_PhpApi_HttpTool_Param::SortResult KivoSDK_PhpApi_HttpTool_Param::paramSo
     if (!dic.is_object()) return result;
     std::vector<Entry> entries;
     entries.reserve(dic.size());
-    for (auto it = dic.begin(); it != dic.end(); ++it) entries.push_back({it.key(), &*it, {}, {}});
-    sortEntries(entries);
+    for (auto it = dic.begin(); it != dic.end(); ++it) entries.push_back({it.key(), &*it, {}});
     // The keys are those of one object, so each is added without looking for an earlier one.
     Json::object_t* sorted = nullptr;
-    for (const Entry& e : entries) {
+    for (const Entry* entry : sortedEntries(entries)) {
+        const Entry& e = *entry;
         auto text = valueText(*e.value);
         if (!text) continue;
         if (!sorted) {
@@ -288,15 +295,15 @@ void KivoSDK_PhpApi_HttpTool_Param::signTraceParam(
             const std::string& key = it.key();
             bool replaced = std::any_of(std::begin(common), std::end(common),
                                         [&key](const auto& c) { return c.first == key; });
-            if (!replaced) entries.push_back({key, &*it, {}, {}});
+            if (!replaced) entries.push_back({key, &*it, {}});
         }
     }
-    for (const auto& [key, text] : common) entries.push_back({key, nullptr, text, {}});
-    sortEntries(entries);
+    for (const auto& [key, text] : common) entries.push_back({key, nullptr, text});
     // One MD5 over "key=value" pairs and the secret; the trace service takes no prefix.
     std::string signed_;
     signed_.reserve(1024);
-    for (const Entry& e : entries) {
+    for (const Entry* entry : sortedEntries(entries)) {
+        const Entry& e = *entry;
         std::optional<std::string> text = e.value ? valueText(*e.value) : std::string(e.text);
         if (!text) continue;
         signed_ += e.key;

@@ -4,6 +4,7 @@
 
 #include "core/config/KivoSDK_Cofing.h"
 #include "core/system/KivoSDK_BasicLib_Msgs.h"
+#include "core/tools/JsonText.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "platform/foundation/UserDefaults.h"
@@ -114,10 +115,8 @@ std::optional<Json> KivoSDK_Event_internal_processor::stepReportParams(
     if (extend) params["extend"] = cutForReport(*extend);
 
     if (text.find("protocol") != std::string::npos) {
-        auto parsed = KivoSDK_Tool::getJsonWithStr(text);
-        if (parsed && parsed->is_object()) {
-            if (const Json* protocol = kivo::member(*parsed, "protocol")) params["protocol"] = *protocol;
-        }
+        if (auto protocol = kivo::memberOfJsonText(text, "protocol"))
+            params["protocol"] = std::move(*protocol);
     }
     return params;
 }
