@@ -78,7 +78,7 @@ void KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType type, int32_t ap
     // Every game report and step report leaves through here, first sent or sent again: scrubbed
     // once, before the signature covers it.
     if (type == ESeviceType::traceUrl && param) {
-        postScrubbedTrace(apiType, kivo::scrubValueForTrace(*param), std::move(finishBlock),
+        postScrubbedTrace(apiType, kivo::scrubValueForTrace(*param), Json::object(), std::move(finishBlock),
                           std::move(finishAbnormalBlock));
         return;
     }
@@ -87,11 +87,12 @@ void KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType type, int32_t ap
     postReqWithUrlStr(url, signedParam, std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 
-void KivoSDK_PhpApi_HttpTool::postScrubbedTrace(int32_t apiType, Json param, FinishBlock finishBlock,
+void KivoSDK_PhpApi_HttpTool::postScrubbedTrace(int32_t apiType, const Json& param, const Json& more,
+                                                FinishBlock finishBlock,
                                                 FinishAbnormalBlock finishAbnormalBlock) {
     std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(ESeviceType::traceUrl, apiType);
     // Written straight from the parameters: the signed dictionary itself is never needed.
-    std::string body = KivoSDK_PhpApi_HttpTool_Param::traceForm(param, appendFormField);
+    std::string body = KivoSDK_PhpApi_HttpTool_Param::traceForm(param, more, appendFormField);
     postForm(url, std::move(body), std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 

@@ -31,8 +31,9 @@ public:
                                       FinishAbnormalBlock finishAbnormalBlock);
     // The same on the trace service for parameters that are trace texts scrubbed already (the SDK
     // step reports, built of scrubbed event texts): they are not scrubbed a second time.
-    static void postScrubbedTrace(int32_t apiType, kivo::Json param, FinishBlock finishBlock,
-                                  FinishAbnormalBlock finishAbnormalBlock);
+    // The parameters come in two parts, more's entries replacing param's of the same key.
+    static void postScrubbedTrace(int32_t apiType, const kivo::Json& param, const kivo::Json& more,
+                                  FinishBlock finishBlock, FinishAbnormalBlock finishAbnormalBlock);
     // A POST of param as it is, to a full URL.
     static void postReqWithUrlStr(const std::string& urlStr, const kivo::Json& param, FinishBlock finishBlock,
                                   FinishAbnormalBlock finishAbnormalBlock);

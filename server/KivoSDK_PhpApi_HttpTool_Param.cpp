@@ -257,18 +257,18 @@ Json KivoSDK_PhpApi_HttpTool_Param::resetToolParam(Json dic) {
 Json KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(Json dic) {
     Json out = Json::object();
     auto& sorted = out.get_ref<Json::object_t&>();
-    signTraceParam(dic, [&sorted](std::string_view key, std::string text) {
+    signTraceParam(dic, Json::object(), [&sorted](std::string_view key, std::string text) {
         sorted.Container::emplace_back(std::string(key), std::move(text));
     });
     return out;
 }
 
-std::string KivoSDK_PhpApi_HttpTool_Param::traceForm(const Json& dic,
+std::string KivoSDK_PhpApi_HttpTool_Param::traceForm(const Json& dic, const Json& more,
                                                      void (*append)(std::string& body, std::string_view key,
                                                                     const std::string& text)) {
     std::string body;
     body.reserve(1024);
-    signTraceParam(dic, [&body, append](std::string_view key, std::string text) {
+    signTraceParam(dic, more, [&body, append](std::string_view key, std::string text) {
         if (!body.empty()) body += '&';
         append(body, key, text);
     });
@@ -276,7 +276,7 @@ std::string KivoSDK_PhpApi_HttpTool_Param::traceForm(const Json& dic,
 }
 
 void KivoSDK_PhpApi_HttpTool_Param::signTraceParam(
-    const Json& dic, const std::function<void(std::string_view, std::string)>& add) {
+    const Json& dic, const Json& more, const std::function<void(std::string_view, std::string)>& add) {
     auto& config = KivoSDK_Cofing::ShareInstance();
     const auto place = clientPlace();
     const std::string appId = config.getTrace_AppId();
@@ -288,14 +288,22 @@ void KivoSDK_PhpApi_HttpTool_Param::signTraceParam(
         {"app_id", appId},   {"ip", place.ip},   {"timestamp", time}, {"nation", place.city},
         {"adfrom", kAdfrom}, {"adfrom2", from2}, {"op_time", opTime},
     };
+    auto isCommon = [&common](const std::string& key) {
+        return std::any_of(std::begin(common), std::end(common),
+                           [&key](const auto& c) { return c.first == key; });
+    };
     std::vector<Entry> entries;
-    entries.reserve((dic.is_object() ? dic.size() : 0) + std::size(common));
+    entries.reserve(dic.size() + more.size() + std::size(common));
     if (dic.is_object()) {
         for (auto it = dic.begin(); it != dic.end(); ++it) {
             const std::string& key = it.key();
-            bool replaced = std::any_of(std::begin(common), std::end(common),
-                                        [&key](const auto& c) { return c.first == key; });
-            if (!replaced) entries.push_back({key, &*it, {}});
+            if (!isCommon(key) && !(more.is_object() && more.contains(key)))
+                entries.push_back({key, &*it, {}});
+        }
+    }
+    if (more.is_object()) {
+        for (auto it = more.begin(); it != more.end(); ++it) {
+            if (!isCommon(it.key())) entries.push_back({it.key(), &*it, {}});
         }
     }
     for (const auto& [key, text] : common) entries.push_back({key, nullptr, text});

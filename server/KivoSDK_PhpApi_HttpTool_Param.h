@@ -26,9 +26,10 @@ public:
     static kivo::Json resetSDKParam(kivo::Json dic);
     static kivo::Json resetToolParam(kivo::Json dic);
     static kivo::Json resetTraceParam(kivo::Json dic);
-    // The form body of resetTraceParam's result, written without building it: append writes one
-    // "key=value" field; the fields are joined with "&".
-    static std::string traceForm(const kivo::Json& dic,
+    // The form body of resetTraceParam's result for the entries of dic and more, more's replacing
+    // dic's of the same key, written without building either: append writes one "key=value"
+    // field; the fields are joined with "&".
+    static std::string traceForm(const kivo::Json& dic, const kivo::Json& more,
                                  void (*append)(std::string& body, std::string_view key,
                                                 const std::string& text));
 
@@ -40,6 +41,6 @@ public:
 
 private:
     // Hands each sent entry of a trace request to add, in signing order, "sign" last.
-    static void signTraceParam(const kivo::Json& dic,
+    static void signTraceParam(const kivo::Json& dic, const kivo::Json& more,
                                const std::function<void(std::string_view, std::string)>& add);
 };

@@ -45,17 +45,4 @@ std::optional<Json> parseJsonContainer(std::string_view text) {
     return parsed;
 }
 
-std::optional<Json> memberOfJsonText(std::string_view text, std::string_view key) {
-    if (isBlankText(text) || !nestingWithinLimit(text)) return std::nullopt;
-    // Keeps the top level and the wanted entry; every other entry is skipped as it is read.
-    auto keep = [key](int depth, Json::parse_event_t event, Json& parsed) {
-        return event != Json::parse_event_t::key || depth != 1 || parsed.get_ref<const std::string&>() == key;
-    };
-    Json parsed = Json::parse(text, keep, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    auto it = parsed.find(key);
-    if (it == parsed.end()) return std::nullopt;
-    return std::move(*it);
-}
-
 }  // namespace kivo

@@ -13,8 +13,5 @@ bool isBlankText(std::string_view text);
 // A JSON text read as the SDK reads every text it is handed: a blank text is the empty
 // dictionary; invalid JSON, a scalar, or nesting deeper than 512 levels give nothing.
 std::optional<Json> parseJsonContainer(std::string_view text);
-// The entry key of the dictionary a text holds, read as parseJsonContainer reads it; the other
-// entries are checked but never built. Nothing when the text is no dictionary or has no such entry.
-std::optional<Json> memberOfJsonText(std::string_view text, std::string_view key);
 
 }  // namespace kivo

@@ -52,7 +52,8 @@ TEST(SignedReport, StepReportBytesUpToTheHttpClient) {
     kivo::test::clock().setNow(1767225600.0);
     std::vector<kivo::HttpRequest> sent;
     kivo::HttpClient::shared().setSinkForTesting([&sent](const kivo::HttpRequest& r) { sent.push_back(r); });
-    Json report = {{"game_id", "3001"},
+    // The device information and the report's own entries, which replace any of the same key.
+    Json device = {{"game_id", "3001"},
                    {"mac", ""},
                    {"udid", "D2A1-77"},
                    {"system", "ios"},
@@ -66,19 +67,20 @@ TEST(SignedReport, StepReportBytesUpToTheHttpClient) {
                    {"runm", "17.250000"},
                    {"client_build_tag", "42"},
                    {"client_name", "帕利斯克"},
-                   {"version", "1.2.3"},
+                   {"version", "0.0.1"},
                    {"adfrom2", "ios_com.palisk.demo"},
                    {"bundleId", "com.palisk.demo"},
-                   {"nettype", "WIFI"},
-                   {"step", "10102"},
-                   {"uid", "u+42"},
-                   {"login_tag", "1.2.3"},
-                   {"extend", R"({"tag":"t&u","msg":"a b","protocol":"user_login"})"},
-                   {"protocol", "user_login"},
-                   {"k10", 10},
-                   {"k2", true},
-                   {"account_token", "t+k/n"}};
-    Tool::postScrubbedTrace(27, report, nullptr, nullptr);
+                   {"nettype", "WIFI"}};
+    Json own = {{"step", "10102"},
+                {"uid", "u+42"},
+                {"login_tag", "1.2.3"},
+                {"extend", R"({"tag":"t&u","msg":"a b","protocol":"user_login"})"},
+                {"protocol", "user_login"},
+                {"k10", 10},
+                {"k2", true},
+                {"account_token", "t+k/n"},
+                {"version", "1.2.3"}};
+    Tool::postScrubbedTrace(27, device, own, nullptr, nullptr);
     kivo::HttpClient::shared().setSinkForTesting(nullptr);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sent[0].url.ends_with("/api/game_trace/sdk_step_report")) << sent[0].url;
