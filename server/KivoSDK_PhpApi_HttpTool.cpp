@@ -75,29 +75,39 @@ void send(kivo::HttpRequest request, KivoSDK_PhpApi_HttpTool::FinishBlock finish
 void KivoSDK_PhpApi_HttpTool::postReqWithSeviceType(ESeviceType type, int32_t apiType,
                                                     const std::optional<Json>& param, FinishBlock finishBlock,
                                                     FinishAbnormalBlock finishAbnormalBlock) {
-    std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(type, apiType);
     // Every game report and step report leaves through here, first sent or sent again: scrubbed
     // once, before the signature covers it.
-    Json signedParam = type == ESeviceType::traceUrl && param
-                           ? KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(kivo::scrubValueForTrace(*param))
-                           : KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(param, type);
+    if (type == ESeviceType::traceUrl && param) {
+        postScrubbedTrace(apiType, kivo::scrubValueForTrace(*param), Json::object(), std::move(finishBlock),
+                          std::move(finishAbnormalBlock));
+        return;
+    }
+    std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(type, apiType);
+    Json signedParam = KivoSDK_PhpApi_HttpTool_Param::resetHttpPostParam(param, type);
     postReqWithUrlStr(url, signedParam, std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 
-void KivoSDK_PhpApi_HttpTool::postScrubbedTrace(int32_t apiType, Json param, FinishBlock finishBlock,
+void KivoSDK_PhpApi_HttpTool::postScrubbedTrace(int32_t apiType, const Json& param, const Json& more,
+                                                FinishBlock finishBlock,
                                                 FinishAbnormalBlock finishAbnormalBlock) {
     std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(ESeviceType::traceUrl, apiType);
-    postReqWithUrlStr(url, KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(std::move(param)),
-                      std::move(finishBlock), std::move(finishAbnormalBlock));
+    // Written straight from the parameters: the signed dictionary itself is never needed.
+    std::string body = KivoSDK_PhpApi_HttpTool_Param::traceForm(param, more, appendFormField);
+    postForm(url, std::move(body), std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 
 void KivoSDK_PhpApi_HttpTool::postReqWithUrlStr(const std::string& urlStr, const Json& param,
                                                 FinishBlock finishBlock,
                                                 FinishAbnormalBlock finishAbnormalBlock) {
+    postForm(urlStr, dicChangeToForm(param), std::move(finishBlock), std::move(finishAbnormalBlock));
+}
+
+void KivoSDK_PhpApi_HttpTool::postForm(const std::string& urlStr, std::string body, FinishBlock finishBlock,
+                                       FinishAbnormalBlock finishAbnormalBlock) {
     kivo::HttpRequest request;
     request.method = "POST";
     request.url = urlStr;
-    request.body = dicChangeToForm(param);
+    request.body = std::move(body);
     request.headers = {"Content-Type: application/x-www-form-urlencoded"};
     send(std::move(request), std::move(finishBlock), std::move(finishAbnormalBlock));
 }
@@ -110,27 +120,33 @@ void KivoSDK_PhpApi_HttpTool::getReqWithUrlStr(const std::string& urlStr, Finish
     send(std::move(request), std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 
+void KivoSDK_PhpApi_HttpTool::appendFormField(std::string& body, std::string_view key,
+                                              const std::string& text) {
+    body += key;
+    body += '=';
+    if (key.find("token") != std::string_view::npos || text.find('+') != std::string::npos) {
+        body += KivoSDK_Tool::urlEncodedString(text);
+    } else {
+        body += text;
+    }
+}
+
 std::string KivoSDK_PhpApi_HttpTool::dicChangeToForm(const Json& dic) {
     std::string body;
     if (!dic.is_object()) return body;
     for (auto it = dic.begin(); it != dic.end(); ++it) {
-        const std::string& key = it.key();
         const Json& value = it.value();
-        std::string text;
         if (value.is_string()) {
-            const auto& raw = value.get_ref<const std::string&>();
-            bool encode = key.find("token") != std::string::npos || raw.find('+') != std::string::npos;
-            text = encode ? KivoSDK_Tool::urlEncodedString(raw) : raw;
+            appendFormField(body, it.key(), value.get_ref<const std::string&>());
         } else if (value.is_object()) {
             auto pretty = kivo::writeJson(value, kivo::JsonStyle::pretty);
             if (!pretty) continue;
-            text = std::move(*pretty);
+            body += it.key();
+            body += '=';
+            body += *pretty;
         } else {
             continue;
         }
-        body += key;
-        body += '=';
-        body += text;
         body += '&';
     }
     if (!body.empty()) body.pop_back();

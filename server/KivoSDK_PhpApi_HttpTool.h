@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Json.h"
 #include "platform/net/HttpClient.h"
@@ -30,8 +31,9 @@ public:
                                       FinishAbnormalBlock finishAbnormalBlock);
     // The same on the trace service for parameters that are trace texts scrubbed already (the SDK
     // step reports, built of scrubbed event texts): they are not scrubbed a second time.
-    static void postScrubbedTrace(int32_t apiType, kivo::Json param, FinishBlock finishBlock,
-                                  FinishAbnormalBlock finishAbnormalBlock);
+    // The parameters come in two parts, more's entries replacing param's of the same key.
+    static void postScrubbedTrace(int32_t apiType, const kivo::Json& param, const kivo::Json& more,
+                                  FinishBlock finishBlock, FinishAbnormalBlock finishAbnormalBlock);
     // A POST of param as it is, to a full URL.
     static void postReqWithUrlStr(const std::string& urlStr, const kivo::Json& param, FinishBlock finishBlock,
                                   FinishAbnormalBlock finishAbnormalBlock);
@@ -43,6 +45,8 @@ public:
     // when its key contains "token" or it contains "+"; a dictionary is written as pretty JSON; any
     // other value is left out. Keys are never encoded.
     static std::string dicChangeToForm(const kivo::Json& dic);
+    // One text field of that body, "key=value", appended to body.
+    static void appendFormField(std::string& body, std::string_view key, const std::string& text);
 
     // The completion shared by the POST and the GET.
     static void dealResponseInfo(const std::string& data,
@@ -53,4 +57,8 @@ public:
     // The time-out of every request, 15 seconds unless a test shortens it.
     static double timeoutInterval();
     static void setTimeoutIntervalForTesting(double seconds);
+
+private:
+    static void postForm(const std::string& urlStr, std::string body, FinishBlock finishBlock,
+                         FinishAbnormalBlock finishAbnormalBlock);
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 #include "core/config/KivoSDK_Cofing.h"
@@ -27,7 +29,7 @@ std::string adfrom2() {
 }
 
 // Decodes UTF-8 into UTF-16 code units; an invalid byte stands for itself.
-std::u16string codeUnits(const std::string& text) {
+std::u16string codeUnits(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
@@ -54,7 +56,7 @@ bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
-bool isAscii(const std::string& text) {
+bool isAscii(std::string_view text) {
     for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
@@ -113,6 +115,44 @@ std::string encodeAmpersandValue(const std::string& text) {
     return kivo::percentEncode(text, kivo::isAsciiAlphanumeric);
 }
 
+// The text sent for a value: one holding "&" percent-encoded, the signature still covering it plain.
+std::string sentText(std::string text) {
+    if (text.find('&') == std::string::npos) return text;
+    return encodeAmpersandValue(text);
+}
+
+// One entry to sign: a caller's value, or a common text.
+struct Entry {
+    std::string_view key;
+    const Json* value;
+    std::string_view text;  // when there is no value
+};
+
+// Sorts pointers, so that the sort moves nothing larger.
+std::vector<const Entry*> sortedEntries(const std::vector<Entry>& entries) {
+    std::vector<const Entry*> order;
+    order.reserve(entries.size());
+    for (const Entry& e : entries) order.push_back(&e);
+    bool allAscii =
+        std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return isAscii(e.key); });
+    if (allAscii) {
+        std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
+            int c = numericCompare(a->key, b->key);
+            return c != 0 ? c < 0 : a->key < b->key;
+        });
+        return order;
+    }
+    std::vector<std::u16string> units;
+    units.reserve(entries.size());
+    for (const Entry& e : entries) units.push_back(codeUnits(e.key));
+    auto unitsOf = [&](const Entry* e) -> const std::u16string& { return units[size_t(e - entries.data())]; };
+    std::sort(order.begin(), order.end(), [&](const Entry* a, const Entry* b) {
+        int c = numericCompare(unitsOf(a), unitsOf(b));
+        return c != 0 ? c < 0 : unitsOf(a) < unitsOf(b);
+    });
+    return order;
+}
+
 std::string deviceSeconds() {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, kivo::Clock::current().now(), std::chars_format::fixed, 0);
@@ -153,33 +193,13 @@ KivoSDK_PhpApi_HttpTool_Param::SortResult KivoSDK_PhpApi_HttpTool_Param::paramSo
                                                                                    int sortType) {
     SortResult result;
     if (!dic.is_object()) return result;
-    struct Entry {
-        const std::string* key;
-        const Json* value;
-        std::u16string units;  // only for a key that is not ASCII
-    };
     std::vector<Entry> entries;
     entries.reserve(dic.size());
-    bool allAscii = true;
-    for (auto it = dic.begin(); it != dic.end(); ++it) {
-        entries.push_back({&it.key(), &*it, {}});
-        allAscii = allAscii && isAscii(it.key());
-    }
-    if (allAscii) {
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            int order = numericCompare(*a.key, *b.key);
-            return order != 0 ? order < 0 : *a.key < *b.key;
-        });
-    } else {
-        for (Entry& e : entries) e.units = codeUnits(*e.key);
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            int order = numericCompare(a.units, b.units);
-            return order != 0 ? order < 0 : a.units < b.units;
-        });
-    }
+    for (auto it = dic.begin(); it != dic.end(); ++it) entries.push_back({it.key(), &*it, {}});
     // The keys are those of one object, so each is added without looking for an earlier one.
     Json::object_t* sorted = nullptr;
-    for (const Entry& e : entries) {
+    for (const Entry* entry : sortedEntries(entries)) {
+        const Entry& e = *entry;
         auto text = valueText(*e.value);
         if (!text) continue;
         if (!sorted) {
@@ -188,15 +208,11 @@ KivoSDK_PhpApi_HttpTool_Param::SortResult KivoSDK_PhpApi_HttpTool_Param::paramSo
             sorted->reserve(entries.size() + 1);  // and "sign"
         }
         if (sortType == 1) {
-            result.sortSignValue += *e.key;
+            result.sortSignValue += e.key;
             result.sortSignValue += '=';
         }
         result.sortSignValue += *text;
-        if (text->find('&') == std::string::npos) {
-            sorted->Container::emplace_back(*e.key, std::move(*text));
-        } else {
-            sorted->Container::emplace_back(*e.key, encodeAmpersandValue(*text));
-        }
+        sorted->Container::emplace_back(std::string(e.key), sentText(std::move(*text)));
     }
     return result;
 }
@@ -239,20 +255,70 @@ Json KivoSDK_PhpApi_HttpTool_Param::resetToolParam(Json dic) {
 }
 
 Json KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(Json dic) {
+    Json out = Json::object();
+    auto& sorted = out.get_ref<Json::object_t&>();
+    signTraceParam(dic, Json::object(), [&sorted](std::string_view key, std::string text) {
+        sorted.Container::emplace_back(std::string(key), std::move(text));
+    });
+    return out;
+}
+
+std::string KivoSDK_PhpApi_HttpTool_Param::traceForm(const Json& dic, const Json& more,
+                                                     void (*append)(std::string& body, std::string_view key,
+                                                                    const std::string& text)) {
+    std::string body;
+    body.reserve(1024);
+    signTraceParam(dic, more, [&body, append](std::string_view key, std::string text) {
+        if (!body.empty()) body += '&';
+        append(body, key, text);
+    });
+    return body;
+}
+
+void KivoSDK_PhpApi_HttpTool_Param::signTraceParam(
+    const Json& dic, const Json& more, const std::function<void(std::string_view, std::string)>& add) {
     auto& config = KivoSDK_Cofing::ShareInstance();
-    auto place = clientPlace();
-    Json params = dic.is_object() ? std::move(dic) : Json::object();
-    params.get_ref<Json::object_t&>().reserve(params.size() + 7);
-    params["app_id"] = config.getTrace_AppId();
-    params["ip"] = place.ip;
-    params["timestamp"] = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();
-    params["nation"] = place.city;
-    params["adfrom"] = kAdfrom;
-    params["adfrom2"] = adfrom2();
-    params["op_time"] = deviceSeconds();
+    const auto place = clientPlace();
+    const std::string appId = config.getTrace_AppId();
+    const std::string time = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();
+    const std::string from2 = adfrom2();
+    const std::string opTime = deviceSeconds();
+    // The trace service's own entries; each replaces the caller's entry of the same name.
+    const std::pair<std::string_view, std::string_view> common[] = {
+        {"app_id", appId},   {"ip", place.ip},   {"timestamp", time}, {"nation", place.city},
+        {"adfrom", kAdfrom}, {"adfrom2", from2}, {"op_time", opTime},
+    };
+    auto isCommon = [&common](const std::string& key) {
+        return std::any_of(std::begin(common), std::end(common),
+                           [&key](const auto& c) { return c.first == key; });
+    };
+    std::vector<Entry> entries;
+    entries.reserve(dic.size() + more.size() + std::size(common));
+    if (dic.is_object()) {
+        for (auto it = dic.begin(); it != dic.end(); ++it) {
+            const std::string& key = it.key();
+            if (!isCommon(key) && !(more.is_object() && more.contains(key)))
+                entries.push_back({key, &*it, {}});
+        }
+    }
+    if (more.is_object()) {
+        for (auto it = more.begin(); it != more.end(); ++it) {
+            if (!isCommon(it.key())) entries.push_back({it.key(), &*it, {}});
+        }
+    }
+    for (const auto& [key, text] : common) entries.push_back({key, nullptr, text});
     // One MD5 over "key=value" pairs and the secret; the trace service takes no prefix.
-    auto sorted = paramSort(params, 1);
-    sorted.sortParamDic["sign"] =
-        KivoSDK_Tool_Encrypt::MD5Low32(sorted.sortSignValue + config.getTrace_AppSecret());
-    return std::move(sorted.sortParamDic);
+    std::string signed_;
+    signed_.reserve(1024);
+    for (const Entry* entry : sortedEntries(entries)) {
+        const Entry& e = *entry;
+        std::optional<std::string> text = e.value ? valueText(*e.value) : std::string(e.text);
+        if (!text) continue;
+        signed_ += e.key;
+        signed_ += '=';
+        signed_ += *text;
+        add(e.key, sentText(std::move(*text)));
+    }
+    signed_ += config.getTrace_AppSecret();
+    add("sign", KivoSDK_Tool_Encrypt::MD5Low32(signed_));
 }

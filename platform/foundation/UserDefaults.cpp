@@ -27,6 +27,24 @@ Standard& standard() {
     return *s;
 }
 
+// The same value of the same kinds all through (1 and 1.0 are not), as the file would hold it.
+bool identical(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+            if (i.key() != j.key() || !identical(*i, *j)) return false;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!identical(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
 }  // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults() {
@@ -147,6 +165,11 @@ double UserDefaults::doubleForKey(const std::string& key) {
 void UserDefaults::setObject(const Json& value, const std::string& key) {
     std::lock_guard lock(mutex_);
     loadLocked();
+    auto it = values_.find(key);
+    // What the file holds already is not written again: launches set many values unchanged.
+    const bool unchanged =
+        value.is_null() ? it == values_.end() : it != values_.end() && identical(*it, value);
+    if (unchanged && lastWriteOk_) return;
     if (value.is_null()) {
         values_.erase(key);
     } else {
@@ -158,6 +181,7 @@ void UserDefaults::setObject(const Json& value, const std::string& key) {
 void UserDefaults::removeObjectForKey(const std::string& key) {
     std::lock_guard lock(mutex_);
     loadLocked();
+    if (!values_.contains(key) && lastWriteOk_) return;
     values_.erase(key);
     saveLocked();
 }

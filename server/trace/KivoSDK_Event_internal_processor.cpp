@@ -83,18 +83,22 @@ Json KivoSDK_Event_internal_processor::buildSysInfoDic() {
 }
 
 Json KivoSDK_Event_internal_processor::getSysInfoDic() {
-    {
-        std::lock_guard lock(mutex_);
-        if (o_sysInfoDic) return *o_sysInfoDic;
-    }
-    // Gathered outside the lock; when two threads race, the first one stored stays.
-    Json built = buildSysInfoDic();
-    std::lock_guard lock(mutex_);
-    if (!o_sysInfoDic) o_sysInfoDic = std::move(built);
-    return *o_sysInfoDic;
+    return *sysInfo();
 }
 
-std::optional<Json> KivoSDK_Event_internal_processor::stepReportParams(
+std::shared_ptr<const Json> KivoSDK_Event_internal_processor::sysInfo() {
+    {
+        std::lock_guard lock(mutex_);
+        if (o_sysInfoDic) return o_sysInfoDic;
+    }
+    // Gathered outside the lock; when two threads race, the first one stored stays.
+    auto built = std::make_shared<const Json>(buildSysInfoDic());
+    std::lock_guard lock(mutex_);
+    if (!o_sysInfoDic) o_sysInfoDic = std::move(built);
+    return o_sysInfoDic;
+}
+
+std::optional<Json> KivoSDK_Event_internal_processor::stepReportEntries(
     const kivo::Notification& notification) {
     if (!notification.userInfo) return std::nullopt;
     const OptText step = notification.text("KivoSDK_Event_Node");
@@ -105,26 +109,35 @@ std::optional<Json> KivoSDK_Event_internal_processor::stepReportParams(
         return std::nullopt;
     }
 
-    Json params = getSysInfoDic();
-    // Room for this report's entries and the trace service's, so adding them copies nothing.
-    params.get_ref<Json::object_t&>().reserve(params.size() + 12);
-    params["step"] = textOrEmpty(step);
-    params["uid"] = lastUserId();
-    params["login_tag"] = textOrEmpty(KivoSDK_Tool_SysInfo::getAppVersion());
-    if (extend) params["extend"] = cutForReport(*extend);
+    Json entries = Json::object();
+    entries.get_ref<Json::object_t&>().reserve(5);
+    entries["step"] = textOrEmpty(step);
+    entries["uid"] = lastUserId();
+    entries["login_tag"] = textOrEmpty(KivoSDK_Tool_SysInfo::getAppVersion());
+    if (extend) entries["extend"] = cutForReport(*extend);
 
     if (text.find("protocol") != std::string::npos) {
         auto parsed = KivoSDK_Tool::getJsonWithStr(text);
         if (parsed && parsed->is_object()) {
-            if (const Json* protocol = kivo::member(*parsed, "protocol")) params["protocol"] = *protocol;
+            if (const Json* protocol = kivo::member(*parsed, "protocol")) entries["protocol"] = *protocol;
         }
     }
+    return entries;
+}
+
+std::optional<Json> KivoSDK_Event_internal_processor::stepReportParams(
+    const kivo::Notification& notification) {
+    auto entries = stepReportEntries(notification);
+    if (!entries) return std::nullopt;
+    Json params = getSysInfoDic();
+    for (auto& [key, value] : entries->items()) params[key] = std::move(value);
     return params;
 }
 
 void KivoSDK_Event_internal_processor::kivosdkEventAnalytic(const kivo::Notification& notification) {
-    auto params = stepReportParams(notification);
-    if (!params) return;
-    // Its texts are the event's, scrubbed when the event was posted.
-    kivo::TraceTransport::postScrubbed(kStepReportApi, std::move(*params), nullptr, nullptr);
+    auto entries = stepReportEntries(notification);
+    if (!entries) return;
+    // Its texts are the event's, scrubbed when the event was posted. The device information is
+    // sent as it is kept, not copied.
+    kivo::TraceTransport::postScrubbed(kStepReportApi, *sysInfo(), *entries, nullptr, nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -40,8 +41,12 @@ public:
 private:
     KivoSDK_Event_internal_processor() = default;
     static kivo::Json buildSysInfoDic();
+    // The device information, shared as it is: never changed once stored.
+    std::shared_ptr<const kivo::Json> sysInfo();
+    // A step report's own entries, without the device information.
+    std::optional<kivo::Json> stepReportEntries(const kivo::Notification& notification);
 
     std::atomic<bool> isInit_{false};
     std::mutex mutex_;
-    std::optional<kivo::Json> o_sysInfoDic;
+    std::shared_ptr<const kivo::Json> o_sysInfoDic;
 };

@@ -36,13 +36,16 @@ void TraceTransport::post(int32_t api, const std::optional<Json>& param,
                                                    std::move(finishAbnormalBlock));
 }
 
-void TraceTransport::postScrubbed(int32_t api, Json param, KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
+void TraceTransport::postScrubbed(int32_t api, const Json& param, const Json& more,
+                                  KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
                                   KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock) {
     if (Post replacement = replacementPost()) {
-        replacement(api, std::move(param), std::move(finishBlock), std::move(finishAbnormalBlock));
+        Json merged = param;
+        for (auto it = more.begin(); more.is_object() && it != more.end(); ++it) merged[it.key()] = *it;
+        replacement(api, std::move(merged), std::move(finishBlock), std::move(finishAbnormalBlock));
         return;
     }
-    KivoSDK_PhpApi_HttpTool::postScrubbedTrace(api, std::move(param), std::move(finishBlock),
+    KivoSDK_PhpApi_HttpTool::postScrubbedTrace(api, param, more, std::move(finishBlock),
                                                std::move(finishAbnormalBlock));
 }
 

@@ -23,9 +23,10 @@ public:
                      KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
                      KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock);
 
-    // The same for parameters scrubbed already (the step reports); a test's post receives them
-    // as any other.
-    static void postScrubbed(int32_t api, Json param, KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
+    // The same for parameters scrubbed already (the step reports), in two parts, more's entries
+    // replacing param's of the same key; a test's post receives them merged, as any other.
+    static void postScrubbed(int32_t api, const Json& param, const Json& more,
+                             KivoSDK_PhpApi_HttpTool::FinishBlock finishBlock,
                              KivoSDK_PhpApi_HttpTool::FinishAbnormalBlock finishAbnormalBlock);
 
     // An empty post puts the backend client back.

@@ -189,6 +189,7 @@ TEST_F(UserDefaultsTest, WhatAFullDiskKeptInMemoryIsWrittenOnceThereIsSpace) {
     };
     const Case cases[] = {
         {"next change", [](UserDefaults& d) { d.setInteger(1, "other"); }},
+        {"the same value again", [](UserDefaults& d) { d.setInteger(3, "n"); }},
         {"retry timer", [](UserDefaults&) { test::clock().advance(UserDefaults::kRetryDelay); }},
         {"synchronize", [](UserDefaults& d) { EXPECT_TRUE(d.synchronize()); }},
     };
@@ -204,6 +205,51 @@ TEST_F(UserDefaultsTest, WhatAFullDiskKeptInMemoryIsWrittenOnceThereIsSpace) {
         c.retry(defaults);
         EXPECT_EQ(UserDefaults(path).integerForKey("n"), 3);
     }
+}
+
+TEST_F(UserDefaultsTest, AValueTheFileHoldsAlreadyIsNotWrittenAgain) {
+    const std::string path = folder + "/d.plist";
+    const Json nested = {{"list", {1, "a"}}, {"flag", true}};
+    UserDefaults defaults(path);
+    defaults.setInteger(1, "n");
+    defaults.setObject(nested, "nested");
+    int writes = 0;
+    setWriteFaultForTesting([&writes, path](const std::string& p) {
+        writes += p == path;
+        return 0;
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int wantWrites;
+    };
+    const Case cases[] = {
+        {"the same integer", [&] { defaults.setInteger(1, "n"); }, 0},
+        {"the same dictionary", [&] { defaults.setObject(nested, "nested"); }, 0},
+        {"removing an absent key", [&] { defaults.removeObjectForKey("none"); }, 0},
+        {"null for an absent key", [&] { defaults.setObject(Json(), "none"); }, 0},
+        // Equal by value, but the file would hold another kind.
+        {"a real of the same value", [&] { defaults.setObject(Json(1.0), "n"); }, 1},
+        {"a list item of another kind",
+         [&] {
+             defaults.setObject(Json{{"list", {1.0, "a"}}, {"flag", true}}, "nested");
+         },
+         1},
+        {"the entries in another order",
+         [&] {
+             defaults.setObject(Json{{"flag", true}, {"list", {1.0, "a"}}}, "nested");
+         },
+         1},
+        {"removing a key", [&] { defaults.removeObjectForKey("n"); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writes = 0;
+        c.change();
+        EXPECT_EQ(writes, c.wantWrites);
+    }
+    setWriteFaultForTesting(nullptr);
+    EXPECT_EQ(readPropertyListFile(path), (Json{{"nested", {{"flag", true}, {"list", {1.0, "a"}}}}}));
 }
 
 TEST_F(UserDefaultsTest, StandardDefaultsLiveUnderPreferences) {

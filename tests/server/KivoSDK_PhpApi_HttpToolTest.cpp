@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tools/KivoSDK_Tool.h"
+#include "platform/net/HttpClient.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
 #include "server/KivoSDK_PhpApi_Api.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
@@ -42,6 +43,58 @@ TEST(FormWriter, EncodesOnlyTokensAndPlusSigns) {
     std::string body = Tool::dicChangeToForm({{"d", d}});
     std::erase(body, '\n');
     EXPECT_EQ(body, "d=" + KivoSDK_Tool::getJsonStrWithDic(d));
+}
+
+// The bytes of one step report as they leave for the trace service, device information and all:
+// the order, the encodings and the signature the backend checks.
+TEST(SignedReport, StepReportBytesUpToTheHttpClient) {
+    kivo::test::installBackendIdentity();
+    kivo::test::clock().setNow(1767225600.0);
+    std::vector<kivo::HttpRequest> sent;
+    kivo::HttpClient::shared().setSinkForTesting([&sent](const kivo::HttpRequest& r) { sent.push_back(r); });
+    // The device information and the report's own entries, which replace any of the same key.
+    Json device = {{"game_id", "3001"},
+                   {"mac", ""},
+                   {"udid", "D2A1-77"},
+                   {"system", "ios"},
+                   {"devres", "1170*2532"},
+                   {"cpunum", ""},
+                   {"cpumaxf", ""},
+                   {"cpuminf", ""},
+                   {"os", "17.2"},
+                   {"device", "iPhone15,2"},
+                   {"language", "zh"},
+                   {"runm", "17.250000"},
+                   {"client_build_tag", "42"},
+                   {"client_name", "帕利斯克"},
+                   {"version", "0.0.1"},
+                   {"adfrom2", "ios_com.palisk.demo"},
+                   {"bundleId", "com.palisk.demo"},
+                   {"nettype", "WIFI"}};
+    Json own = {{"step", "10102"},
+                {"uid", "u+42"},
+                {"login_tag", "1.2.3"},
+                {"extend", R"({"tag":"t&u","msg":"a b","protocol":"user_login"})"},
+                {"protocol", "user_login"},
+                {"k10", 10},
+                {"k2", true},
+                {"account_token", "t+k/n"},
+                {"version", "1.2.3"}};
+    Tool::postScrubbedTrace(27, device, own, nullptr, nullptr);
+    kivo::HttpClient::shared().setSinkForTesting(nullptr);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].url.ends_with("/api/game_trace/sdk_step_report")) << sent[0].url;
+    EXPECT_EQ(sent[0].method, "POST");
+    // "sign" is md5sum of every key=value in this order, unencoded, then "s-trace".
+    EXPECT_EQ(
+        sent[0].body,
+        "account_token=t%2Bk%2Fn&adfrom=ios&adfrom2=ios_com.palisk.demo&app_id=3001&bundleId=com.palisk.demo"
+        "&client_build_tag=42&client_name=帕利斯克&cpumaxf=&cpuminf=&cpunum=&device=iPhone15,2"
+        "&devres=1170*2532&extend=%7B%22tag%22%3A%22t%26u%22%2C%22msg%22%3A%22a%20b%22%2C%22protocol%22%3A"
+        "%22user%5Flogin%22%7D&game_id=3001&ip=203.0.113.7&k2=1&k10=10&language=zh&login_tag=1.2.3&mac="
+        "&nation=Tokyo&nettype=WIFI&op_time=1767225600&os=17.2&protocol=user_login&runm=17.250000"
+        "&step=10102&system=ios&timestamp=1700000000&udid=D2A1-77&uid=u%2B42&version=1.2.3"
+        "&sign=62c5190b97d4e1e07d828c6b78015193");
 }
 
 TEST(ApiTable, PathsByIndexAndUrls) {

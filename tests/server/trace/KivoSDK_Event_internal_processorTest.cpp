@@ -54,6 +54,12 @@ TEST_F(StepReporter, AnEventBecomesAStepReportUnlessItIsAGameStepAnswer) {
         {10104, "protocol broken {", true, std::nullopt},
         {10102, R"({"protocols":"x"})", true, std::nullopt},
         {10102, R"({"protocol":7})", true, Json(7)},
+        // Only the event's own entry counts, whatever it holds; the text must still be whole JSON.
+        {10102, R"({"a":{"protocol":"inner","n":[1,{"protocol":2}]},"protocol":{"m":["x"]}})", true,
+         Json{{"m", {"x"}}}},
+        {10102, R"({"a":{"protocol":"inner"}})", true, std::nullopt},
+        {10102, R"([{"protocol":"x"}])", true, std::nullopt},
+        {10102, R"({"a":[1,],"protocol":"x"})", true, std::nullopt},
         {10236, "3", true, std::nullopt},
     };
     for (const Case& c : cases) {
