@@ -6,6 +6,7 @@
 #include "core/routing/KivoSDK_MsgCommiter_Base.h"
 #include "core/routing/KivoSDK_ResultCodes.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::OptText;
 
@@ -85,7 +86,7 @@ void KivoSDK_MsgMainDealer::dealMsgWithSubOrder(const OptText& subOrder, const O
 
 KivoSDK_MsgDispather& KivoSDK_MsgDispather::ShareInstance() {
     static KivoSDK_MsgDispather* dispatcher = [] {
-        auto* d = new KivoSDK_MsgDispather();
+        auto* d = kivo::withResetForTesting(kivo::ResetStage::Core, new KivoSDK_MsgDispather());
         KivoSDK_MsgCommiter_Base::registerMsgCommiterListener(d);
         return d;
     }();

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 namespace {
@@ -163,5 +164,7 @@ void ReachabilityDriver::resetForTesting() {
     }
     journal().clear();
 }
+
+KIVO_RESET_FOR_TESTING(ResetStage::Platform, [] { ReachabilityDriver::resetForTesting(); });
 
 }  // namespace kivo
