@@ -29,8 +29,9 @@ test: build
 	else \
 		echo "make test: no X server can be started (xvfb-run missing or failing): display tests skipped" >&2; \
 	fi
-	@if command -v clang-format >/dev/null 2>&1 && git rev-parse --git-dir >/dev/null 2>&1; then $(MAKE) --no-print-directory format-check; \
-	else echo "make test: clang-format not installed: format-check skipped" >&2; fi
+	@if ! git rev-parse --git-dir >/dev/null 2>&1; then echo "make test: not a git checkout: format-check skipped" >&2; \
+	elif command -v clang-format >/dev/null 2>&1; then $(MAKE) --no-print-directory format-check; \
+	else echo "make test: clang-format not installed (scripts/install-deps installs it)" >&2; exit 1; fi
 
 bench: build
 	$(BUILD)/bench/kivo_bench

@@ -34,5 +34,6 @@ T* withResetForTesting(ResetStage stage, T* made) {
 // class's static flags): KIVO_RESET_FOR_TESTING(ResetStage::Partner, [] { T::resetForTesting(); });
 #define KIVO_RESET_FOR_TESTING(stage, reset) KIVO_RESET_FOR_TESTING_AT(stage, reset, __LINE__)
 #define KIVO_RESET_FOR_TESTING_AT(stage, reset, line) KIVO_RESET_FOR_TESTING_NAMED(stage, reset, line)
-#define KIVO_RESET_FOR_TESTING_NAMED(stage, reset, line) \
-    [[maybe_unused]] static const bool kivo_reset_for_testing_##line = ::kivo::addResetForTesting(stage, reset)
+#define KIVO_RESET_FOR_TESTING_NAMED(stage, reset, line)               \
+    [[maybe_unused]] static const bool kivo_reset_for_testing_##line = \
+        ::kivo::addResetForTesting(stage, reset)
