@@ -64,9 +64,11 @@ run: build
 	sed 's|{BUNDLE}|$(abspath $(BUILD))/Demo.app|g' examples/demo-session.txt | \
 	$(BUILD)/Demo.app/palisk --bundle $(BUILD)/Demo.app --home $(BUILD)/demo-home
 
-# Address and undefined-behaviour sanitizers, in a build folder of their own.
+# Address and undefined-behaviour sanitizers, in a build folder of their own; any report fails the
+# test that made it (undefined behaviour is built not to recover).
 asan:
 	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp $(LSAN_OPTIONS)" \
+	UBSAN_OPTIONS="print_stacktrace=1 $(UBSAN_OPTIONS)" \
 		$(MAKE) test BUILD=build-asan CMAKE_FLAGS=-DKIVO_SANITIZE=ON
 
 # The thread sanitizer, in a build folder of its own; any report fails the test that made it.

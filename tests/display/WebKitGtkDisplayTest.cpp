@@ -13,7 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -44,6 +46,21 @@ public:
     Origin() {
         // One request per connection, so that stopping does not wait on an idle keep-alive.
         server_.set_keep_alive_max_count(1);
+        // One route, taken before serving starts: a route added to a running server races its
+        // threads. The pages a test adds later are looked up under a lock.
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            Route route;
+            {
+                std::lock_guard lock(mutex_);
+                auto found = routes_.find(req.path);
+                if (found != routes_.end()) route = found->second;
+            }
+            if (route) {
+                route(req, res);
+            } else {
+                res.status = 404;
+            }
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // Bound and listening already: connections wait in the backlog until the loop runs.
@@ -55,7 +72,7 @@ public:
     }
     // A page whose body never ends while the test runs: it commits and does not finish.
     void endlessPage(const std::string& path) {
-        server_.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+        add(path, [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink& sink) {
                 if (offset == 0) {
                     const std::string head = "<html><body>" + std::string(2048, ' ') + "loading";
@@ -70,9 +87,8 @@ public:
         });
     }
     void page(const std::string& path, const std::string& html) {
-        server_.Get(path, [html](const httplib::Request&, httplib::Response& res) {
-            res.set_content(html, "text/html");
-        });
+        add(path,
+            [html](const httplib::Request&, httplib::Response& res) { res.set_content(html, "text/html"); });
     }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -80,6 +96,14 @@ public:
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 private:
+    using Route = std::function<void(const httplib::Request&, httplib::Response&)>;
+    void add(const std::string& path, Route route) {
+        std::lock_guard lock(mutex_);
+        routes_[path] = std::move(route);
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, Route> routes_;
     httplib::Server server_;
     std::atomic<bool> stopping_{false};
     int port_ = 0;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -114,7 +115,11 @@ int main(int argc, char** argv) {
     std::thread stopper([&] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
-        if (!served) server.stop();
+        // A stop that comes before serving has begun would be lost: asked again until it ends.
+        while (!served) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     });
 
     std::printf("listening %s:%d\n", host.c_str(), bound);
