@@ -29,8 +29,9 @@ test: build
 	else \
 		echo "make test: no X server can be started (xvfb-run missing or failing): display tests skipped" >&2; \
 	fi
-	@if command -v clang-format >/dev/null 2>&1 && git rev-parse --git-dir >/dev/null 2>&1; then $(MAKE) --no-print-directory format-check; \
-	else echo "make test: clang-format not installed: format-check skipped" >&2; fi
+	@if ! git rev-parse --git-dir >/dev/null 2>&1; then echo "make test: not a git checkout: format-check skipped" >&2; \
+	elif command -v clang-format >/dev/null 2>&1; then $(MAKE) --no-print-directory format-check; \
+	else echo "make test: clang-format not installed (scripts/install-deps installs it)" >&2; exit 1; fi
 
 # Every benchmark, each figure beside its floor: the Google Benchmark targets, start-up, a 30-day
 # :advance, a 100,000-request session and one purchase through palisk against kivo-sandbox (minutes
@@ -69,9 +70,11 @@ run: build
 	sed 's|{BUNDLE}|$(abspath $(BUILD))/Demo.app|g' examples/demo-session.txt | \
 	$(BUILD)/Demo.app/palisk --bundle $(BUILD)/Demo.app --home $(BUILD)/demo-home
 
-# Address and undefined-behaviour sanitizers, in a build folder of their own.
+# Address and undefined-behaviour sanitizers, in a build folder of their own; any report fails the
+# test that made it (undefined behaviour is built not to recover).
 asan:
 	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp $(LSAN_OPTIONS)" \
+	UBSAN_OPTIONS="print_stacktrace=1 $(UBSAN_OPTIONS)" \
 		$(MAKE) test BUILD=build-asan CMAKE_FLAGS=-DKIVO_SANITIZE=ON
 
 # The thread sanitizer, in a build folder of its own; any report fails the test that made it.

@@ -3,6 +3,7 @@
 #include "core/KivoSDK.h"
 #include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
 #include "core/tools/KivoSDK_Tool.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -74,3 +75,5 @@ int32_t KivoSDK_Bridge::nextCallbackIdForTesting() {
 void KivoSDK_Bridge::resetForTesting() {
     callbackId_ = 9000;
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Flow, [] { KivoSDK_Bridge::resetForTesting(); });

@@ -1,4 +1,5 @@
 #include "business/KivoSDK_Mgr_AccountLogin.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -63,3 +64,5 @@ void KivoSDK_Mgr_AccountLogin::resetForTesting() {
     std::lock_guard lock(c.mutex);
     c.answers.clear();
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Flow, [] { KivoSDK_Mgr_AccountLogin::resetForTesting(); });

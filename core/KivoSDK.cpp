@@ -8,11 +8,12 @@
 #include "core/routing/KivoSDK_MsgDispather.h"
 #include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/KivoSDK_Tool.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::OptText;
 
 KivoSDK& KivoSDK::ShareInstance() {
-    static KivoSDK* sdk = new KivoSDK();
+    static KivoSDK* sdk = kivo::withResetForTesting(kivo::ResetStage::Core, new KivoSDK());
     return *sdk;
 }
 

@@ -7,6 +7,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Date.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -57,7 +58,7 @@ KivoSDK_Mgr_UserInfo::KivoSDK_Mgr_UserInfo() : uuid_(KivoSDK_Tool_SysInfo::getUU
 
 KivoSDK_Mgr_UserInfo& KivoSDK_Mgr_UserInfo::ShareInstance() {
     static KivoSDK_Mgr_UserInfo* info = [] {
-        auto* created = new KivoSDK_Mgr_UserInfo();
+        auto* created = kivo::withResetForTesting(kivo::ResetStage::Core, new KivoSDK_Mgr_UserInfo());
         g_created = created;
         return created;
     }();

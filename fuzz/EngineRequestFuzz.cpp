@@ -11,6 +11,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kivo::fuzz::environment();
+    kivo::fuzz::useSampleSettings();
     KivoSDK::ShareInstance().initData(std::make_shared<KivoSDK_Unity_CommonLib_Handle>());
     kivo::fuzz::drainMainQueue();
     kivo::fuzz::endWithoutTeardown();

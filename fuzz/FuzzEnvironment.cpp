@@ -10,6 +10,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/ProcessExit.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/unity/UnityFramework.h"
 
 namespace kivo::fuzz {
@@ -36,6 +37,26 @@ FuzzEnvironment* makeEnvironment() {
 FuzzEnvironment& environment() {
     static FuzzEnvironment* env = makeEnvironment();
     return *env;
+}
+
+void useSampleSettings() {
+    const std::string bundle = AppEnvironment::bundlePath();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(KIVO_DEMO_BUNDLE_SOURCE, ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".plist") continue;
+        auto settings = readPropertyListFile(entry.path().string());
+        if (!settings) abort();
+        if (entry.path().filename() == "KivoSDKConfig.plist" && settings->is_object()) {
+            for (const char* key :
+                 {"KivoSDK_HttpUrl", "KivoSDK_HttpUrl_CompanyTest", "KivoSDK_HttpUrl_OutsideTest",
+                  "KivoSDK_HttpTraceUrl", "KivoSDK_HttpTraceUrl_CompanyTest"})
+                settings->erase(key);
+        }
+        writeFileAtomically(bundle + "/" + entry.path().filename().string(),
+                            writeXmlPropertyList(*settings).value());
+    }
+    if (ec) abort();
+    Bundle::reload();
 }
 
 void endWithoutTeardown() {

@@ -13,6 +13,11 @@ struct FuzzEnvironment {
 };
 FuzzEnvironment& environment();
 
+// Puts the sample bundle's settings (examples/Demo.app's property lists) into the bundle, so that
+// partner handlers get past their settings, without its backend addresses: no input reaches a
+// server. Call before the SDK is initialised.
+void useSampleSettings();
+
 // Ends the process the way palisk ends, without running static destructors, once the fuzzer
 // exits: the SDK's own threads are still running then. Call after the SDK is initialised.
 void endWithoutTeardown();

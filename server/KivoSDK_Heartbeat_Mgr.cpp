@@ -4,6 +4,7 @@
 
 #include "core/config/KivoSDK_Cofing.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 
 using kivo::Json;
@@ -25,7 +26,8 @@ bool contains(const std::string& text, const char* part) {
 }  // namespace
 
 KivoSDK_Heartbeat_Mgr& KivoSDK_Heartbeat_Mgr::shareInstance() {
-    static KivoSDK_Heartbeat_Mgr* instance = new KivoSDK_Heartbeat_Mgr;
+    static KivoSDK_Heartbeat_Mgr* instance =
+        kivo::withResetForTesting(kivo::ResetStage::Server, new KivoSDK_Heartbeat_Mgr);
     return *instance;
 }
 

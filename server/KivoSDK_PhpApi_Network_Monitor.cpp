@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/network/TelephonyNetworkInfo.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 
@@ -36,7 +37,8 @@ bool versionBefore(const std::string& version, const std::vector<int>& than) {
 }  // namespace
 
 KivoSDK_PhpApi_Network_Monitor& KivoSDK_PhpApi_Network_Monitor::shareInstance() {
-    static KivoSDK_PhpApi_Network_Monitor* instance = new KivoSDK_PhpApi_Network_Monitor;
+    static KivoSDK_PhpApi_Network_Monitor* instance =
+        kivo::withResetForTesting(kivo::ResetStage::Server, new KivoSDK_PhpApi_Network_Monitor);
     return *instance;
 }
 

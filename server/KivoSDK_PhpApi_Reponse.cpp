@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/tools/KivoSDK_Tool.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 
 using kivo::Json;
@@ -110,6 +111,8 @@ void KivoSDK_PhpApi_Reponse::resetForTesting() {
     std::lock_guard lock(last.mutex);
     last.value.reset();
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Server, [] { KivoSDK_PhpApi_Reponse::resetForTesting(); });
 
 std::optional<Json> KivoSDK_PhpApi_Reponse::getKivoSDK_SeverTime() {
     LastTimeStamp& last = lastTimeStamp();

@@ -2,6 +2,7 @@
 
 #include "core/KivoSDK_Mgr_UserInfo.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 
@@ -12,7 +13,8 @@ constexpr int32_t kIpApi = 1;
 }  // namespace
 
 KivoSDK_Server_IP& KivoSDK_Server_IP::shareInstance() {
-    static KivoSDK_Server_IP* instance = new KivoSDK_Server_IP;
+    static KivoSDK_Server_IP* instance =
+        kivo::withResetForTesting(kivo::ResetStage::Server, new KivoSDK_Server_IP);
     return *instance;
 }
 

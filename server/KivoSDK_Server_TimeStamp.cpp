@@ -7,6 +7,7 @@
 #include "core/tools/Values.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
 #include "server/KivoSDK_PhpApi_Api.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
@@ -33,7 +34,8 @@ int64_t secondsOf(const std::optional<kivo::Json>& stamp) {
 }  // namespace
 
 KivoSDK_Server_TimeStamp& KivoSDK_Server_TimeStamp::shareInstance() {
-    static KivoSDK_Server_TimeStamp* instance = new KivoSDK_Server_TimeStamp;
+    static KivoSDK_Server_TimeStamp* instance =
+        kivo::withResetForTesting(kivo::ResetStage::Server, new KivoSDK_Server_TimeStamp);
     return *instance;
 }
 

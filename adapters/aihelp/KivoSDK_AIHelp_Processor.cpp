@@ -8,6 +8,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "platform/aihelp/AIHelpClient.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -68,6 +69,8 @@ void KivoSDK_AIHelp_Processor::resetForTesting() {
     g_initialised = false;
     g_callbacksRegistered = false;
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Partner, [] { KivoSDK_AIHelp_Processor::resetForTesting(); });
 
 void KivoSDK_AIHelp_Processor::initThirdSDK(const SucBlock& sucBlock, const FailBlock& failBlock) {
     if (g_initialised) {

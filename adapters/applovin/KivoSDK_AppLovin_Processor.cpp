@@ -5,6 +5,7 @@
 
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/applovin/AppLovinSdk.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ bool KivoSDK_AppLovin_Processor::getInitStatus() {
 void KivoSDK_AppLovin_Processor::resetForTesting() {
     initialised().store(false);
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Partner, [] { KivoSDK_AppLovin_Processor::resetForTesting(); });
 
 void KivoSDK_AppLovin_Processor::initThirdSDK(const SucBlock& sucBlock, const FailBlock& failBlock) {
     try {

@@ -10,6 +10,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/apptracking/AppTracking.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -66,6 +67,8 @@ void KivoSDK_Appsflyer_Processor::resetForTesting() {
     processor.subscribed_ = false;
     g_started.store(false);
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Partner, [] { KivoSDK_Appsflyer_Processor::resetForTesting(); });
 
 bool KivoSDK_Appsflyer_Processor::isStarted() {
     return g_started.load();

@@ -11,6 +11,7 @@
 #include "platform/apptracking/AppTracking.h"
 #include "platform/facebook/FacebookClient.h"
 #include "platform/foundation/NumberText.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/network/TelephonyNetworkInfo.h"
 #include "platform/uikit/UIApplication.h"
 
@@ -56,6 +57,8 @@ void KivoSDK_Facebook_Processor::resetForTesting() {
     initialised().store(false);
     nonceCounter().store(9000);
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Partner, [] { KivoSDK_Facebook_Processor::resetForTesting(); });
 
 void KivoSDK_Facebook_Processor::initFacebookSDK(const kivo::Notification& launch, const SucBlock& sucBlock,
                                                  const FailBlock& failBlock) {

@@ -5,6 +5,7 @@
 #include "core/tools/KivoSDK_ViewTool.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::FBSDKShareDialog;
 using kivo::Json;
@@ -25,7 +26,7 @@ std::optional<kivo::UIImage> imageFromFile(const std::optional<std::string>& pat
 KivoSDK_Facebook_Share_Processor& KivoSDK_Facebook_Share_Processor::ShareInstance() {
     // Never destroyed: a dialog may still report after the process began to exit.
     static auto* instance = new std::shared_ptr<KivoSDK_Facebook_Share_Processor>(
-        std::make_shared<KivoSDK_Facebook_Share_Processor>());
+        kivo::withResetForTesting(kivo::ResetStage::Partner, new KivoSDK_Facebook_Share_Processor()));
     return **instance;
 }
 

@@ -7,6 +7,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "platform/firebase/Firebase.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -34,6 +35,8 @@ void KivoSDK_Firebase_Processor::resetForTesting() {
     std::lock_guard lock(startMutex());
     configured().store(false);
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Partner, [] { KivoSDK_Firebase_Processor::resetForTesting(); });
 
 void KivoSDK_Firebase_Processor::initThirdSDK(const SucBlock& sucBlock, const FailBlock& failBlock) {
     enum class Outcome { Already, Missing, Configured } outcome;

@@ -11,6 +11,7 @@
 #include "core/tools/KivoSDK_Tool_Encrypt.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -64,7 +65,8 @@ private:
 }  // namespace
 
 KivoSDK_KivoAcc_Processor& KivoSDK_KivoAcc_Processor::shareInstance() {
-    static auto* instance = new KivoSDK_KivoAcc_Processor();
+    static auto* instance =
+        kivo::withResetForTesting(kivo::ResetStage::Partner, new KivoSDK_KivoAcc_Processor());
     return *instance;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/tools/KivoSDK_ViewTool.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/line/LineLogin.h"
 
 namespace {
@@ -21,6 +22,8 @@ bool KivoSDK_Line_Processor::isInitialised() {
 void KivoSDK_Line_Processor::resetForTesting() {
     g_initialised = false;
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Partner, [] { KivoSDK_Line_Processor::resetForTesting(); });
 
 void KivoSDK_Line_Processor::initLineClient(const std::string& channelId) {
     if (g_initialised.exchange(true)) return;

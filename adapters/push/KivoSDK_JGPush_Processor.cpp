@@ -6,6 +6,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/mtpush/MTPushClient.h"
 
 using kivo::Json;
@@ -40,7 +41,8 @@ kivo::MTPushClient::TagsCompletion tagsAnswer(int failCode, std::string successT
 }  // namespace
 
 KivoSDK_JGPush_Processor& KivoSDK_JGPush_Processor::ShareInstance() {
-    static auto* processor = new KivoSDK_JGPush_Processor();
+    static auto* processor =
+        kivo::withResetForTesting(kivo::ResetStage::Partner, new KivoSDK_JGPush_Processor());
     return *processor;
 }
 

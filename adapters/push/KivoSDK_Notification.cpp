@@ -11,6 +11,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Date.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::UNUserNotificationCenter;
@@ -33,7 +34,8 @@ std::string nextLocalIdentifier() {
 struct NotificationHolder {
     // Held by shared pointer so that the centre can hold it weakly; never destroyed.
     static std::shared_ptr<KivoSDK_Notification>& instance() {
-        static auto* s = new std::shared_ptr<KivoSDK_Notification>(new KivoSDK_Notification());
+        static auto* s = new std::shared_ptr<KivoSDK_Notification>(
+            kivo::withResetForTesting(kivo::ResetStage::Partner, new KivoSDK_Notification()));
         return *s;
     }
 };

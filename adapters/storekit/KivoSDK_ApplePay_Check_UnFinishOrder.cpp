@@ -6,6 +6,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Date.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -31,7 +32,8 @@ bool isWholeNumber(const std::string& text) {
 }  // namespace
 
 KivoSDK_ApplePay_Check_UnFinishOrder& KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance() {
-    static auto* instance = new KivoSDK_ApplePay_Check_UnFinishOrder();
+    static auto* instance =
+        kivo::withResetForTesting(kivo::ResetStage::Partner, new KivoSDK_ApplePay_Check_UnFinishOrder());
     return *instance;
 }
 

@@ -7,6 +7,7 @@
 #include "core/tools/KivoSDK_Tool_Encrypt.h"
 #include "core/tools/KivoSDK_Tool_GCD.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -30,7 +31,8 @@ std::string base64InLines(const std::string& bytes) {
 }  // namespace
 
 KivoSDK_ApplePay_Processor& KivoSDK_ApplePay_Processor::shareInstance() {
-    static auto* instance = new KivoSDK_ApplePay_Processor();
+    static auto* instance =
+        kivo::withResetForTesting(kivo::ResetStage::Partner, new KivoSDK_ApplePay_Processor());
     return *instance;
 }
 

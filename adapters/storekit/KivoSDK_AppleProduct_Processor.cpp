@@ -11,6 +11,7 @@
 
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/foundation/NumberText.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 
@@ -27,7 +28,8 @@ std::string twoDecimals(const std::string& price) {
 }  // namespace
 
 KivoSDK_AppleProduct_Processor& KivoSDK_AppleProduct_Processor::shareInstance() {
-    static auto* instance = new KivoSDK_AppleProduct_Processor();
+    static auto* instance =
+        kivo::withResetForTesting(kivo::ResetStage::Partner, new KivoSDK_AppleProduct_Processor());
     return *instance;
 }
 

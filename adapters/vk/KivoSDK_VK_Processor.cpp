@@ -12,6 +12,7 @@
 #include "core/tools/KivoSDK_ViewTool.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/uikit/UIApplication.h"
 
 using kivo::Json;
@@ -40,7 +41,8 @@ std::optional<kivo::UIImage> imageFromFile(const std::string& path) {
 
 KivoSDK_VK_Processor& KivoSDK_VK_Processor::ShareInstance() {
     // Shared ownership, so that the client can hold the processor weakly as its delegate.
-    static auto* instance = new std::shared_ptr<KivoSDK_VK_Processor>(new KivoSDK_VK_Processor());
+    static auto* instance = new std::shared_ptr<KivoSDK_VK_Processor>(
+        kivo::withResetForTesting(kivo::ResetStage::Partner, new KivoSDK_VK_Processor()));
     return **instance;
 }
 

@@ -11,6 +11,7 @@
 #include "core/tools/KivoSDK_Tool_RunTime.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -195,6 +196,8 @@ void KivoSDK_ComponentMgr::resetForTesting() {
     // The components go here, outside the lock: their destructors unsubscribe.
     components.clear();
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Core, [] { KivoSDK_ComponentMgr::resetForTesting(); });
 
 Json KivoSDK_ComponentMgr::getComponentInfo() {
     {

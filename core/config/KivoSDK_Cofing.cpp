@@ -8,6 +8,7 @@
 #include "core/tools/KivoSDK_LoggerTool.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using kivo::OptText;
@@ -178,6 +179,8 @@ void KivoSDK_Cofing::resetForTesting() {
     std::lock_guard lock(loadMutex());
     g_loaded.store(false, std::memory_order_release);
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Core, [] { KivoSDK_Cofing::resetForTesting(); });
 
 void KivoSDK_Cofing::install(std::shared_ptr<const Loaded> loaded) {
     std::lock_guard lock(mutex_);

@@ -2,9 +2,11 @@
 
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
 #include "core/listeners/KivoSDK_Common_Listener.h"
+#include "platform/foundation/ResetForTesting.h"
 
 KivoSDK_AppHeartbeat& KivoSDK_AppHeartbeat::shareInstance() {
-    static KivoSDK_AppHeartbeat* heartbeat = new KivoSDK_AppHeartbeat();
+    static KivoSDK_AppHeartbeat* heartbeat =
+        kivo::withResetForTesting(kivo::ResetStage::Core, new KivoSDK_AppHeartbeat());
     heartbeat->subscribeOnce();
     return *heartbeat;
 }

@@ -1,6 +1,7 @@
 #include "core/heartbeat/KivoSDK_JumpOtherApp_Unusual_Listener.h"
 
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace {
 const char* const kCameBackWithoutURL = "第三方应用异常跳转回应用";
@@ -8,7 +9,11 @@ const char* const kUserCancelled = "用户取消打开第三方应用";
 }  // namespace
 
 KivoSDK_JumpOtherApp_Unusual_Listener& KivoSDK_JumpOtherApp_Unusual_Listener::ShareInstance() {
-    static auto* listener = new KivoSDK_JumpOtherApp_Unusual_Listener();
+    static auto* listener = [] {
+        auto* made = new KivoSDK_JumpOtherApp_Unusual_Listener();
+        kivo::addResetForTesting(kivo::ResetStage::Core, [made] { made->stopUnusualListener(); });
+        return made;
+    }();
     return *listener;
 }
 

@@ -1,10 +1,12 @@
 #include "core/listeners/KivoSDK_AppController.h"
 
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/uikit/UIApplication.h"
 
 KivoSDK_AppController& KivoSDK_AppController::ShareInstance() {
-    static KivoSDK_AppController* controller = new KivoSDK_AppController();
+    static KivoSDK_AppController* controller =
+        kivo::withResetForTesting(kivo::ResetStage::Core, new KivoSDK_AppController());
     return *controller;
 }
 

@@ -4,13 +4,15 @@
 
 #include "core/routing/KivoSDK_MsgCommiter_Base.h"
 #include "core/routing/KivoSDK_ResultCodes.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::OptText;
 
 KivoSDK_MsgDispather& KivoSDK_MsgDispather::ShareInstance() {
     // The dispatcher's commit operation does nothing, so it does not subscribe: every commit
     // would build a notification for it alone.
-    static KivoSDK_MsgDispather* dispatcher = new KivoSDK_MsgDispather();
+    static KivoSDK_MsgDispather* dispatcher =
+        kivo::withResetForTesting(kivo::ResetStage::Core, new KivoSDK_MsgDispather());
     return *dispatcher;
 }
 

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "core/KivoSDK.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/uikit/Screen.h"
 
 KivoSDK_BasicLib_Msg_sys_screenRecord& KivoSDK_BasicLib_Msg_sys_screenRecord::ShareInstance() {
-    static KivoSDK_BasicLib_Msg_sys_screenRecord* watcher = new KivoSDK_BasicLib_Msg_sys_screenRecord();
+    static KivoSDK_BasicLib_Msg_sys_screenRecord* watcher =
+        kivo::withResetForTesting(kivo::ResetStage::Core, new KivoSDK_BasicLib_Msg_sys_screenRecord());
     return *watcher;
 }
 

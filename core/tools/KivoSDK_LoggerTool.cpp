@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ std::atomic<bool> g_logEnabled{false};
 void KivoSDK_LoggerTool::setLogEnable(bool enable) {
     g_logEnabled.store(enable, std::memory_order_relaxed);
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Core, [] { KivoSDK_LoggerTool::setLogEnable(false); });
 
 void KivoSDK_LoggerTool::logWithFormat(std::string_view text) {
     if (!g_logEnabled.load(std::memory_order_relaxed)) return;

@@ -8,6 +8,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/foundation/UserDefaults.h"
 
 using kivo::Json;
@@ -143,6 +144,8 @@ void KivoSDK_Tool::resetFirstLaunchForTesting() {
     std::lock_guard lock(state.mutex);
     state.first.reset();
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Core, [] { KivoSDK_Tool::resetFirstLaunchForTesting(); });
 
 std::optional<Json> KivoSDK_Tool::getPlistDicWithPlistName(const std::string& name) {
     auto path = kivo::Bundle::pathForResource(name, "plist");

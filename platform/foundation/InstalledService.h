@@ -1,19 +1,13 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-namespace kivo {
+#include "platform/foundation/ResetForTesting.h"
 
-// Every stand-in type's slot joins this list when first used, so that tests can put them all back
-// to their defaults at once.
-void addInstalledServiceReset(std::function<void()> reset);
-// Each stand-in's next use creates its default again, as in a new process; instances handed out
-// stay valid. Only between tests.
-void resetInstalledServicesForTesting();
+namespace kivo {
 
 // The process-wide instance of a stand-in, which tests may replace. Callers hold references to
 // it, so a replaced instance is kept alive rather than destroyed. Any thread.
@@ -36,7 +30,8 @@ public:
         current_ = std::move(instance);
     }
 
-    // Retires the installed instance; the next getOr creates the default again.
+    // Retires the installed instance; the next getOr creates the default again, as in a new
+    // process. Instances handed out stay valid.
     void resetForTesting() {
         std::lock_guard lock(mutex_);
         if (current_) retired_.push_back(std::move(current_));
@@ -44,11 +39,7 @@ public:
 
     // One per stand-in type, never destroyed, so references outlive static destructors.
     static InstalledService& global() {
-        static auto* s = [] {
-            auto* created = new InstalledService();
-            addInstalledServiceReset([created] { created->resetForTesting(); });
-            return created;
-        }();
+        static auto* s = withResetForTesting(ResetStage::Platform, new InstalledService());
         return *s;
     }
 

@@ -8,6 +8,7 @@
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/InstalledService.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 namespace {
@@ -55,6 +56,8 @@ bool GKLocalPlayer::classIsPresent() {
 void GKLocalPlayer::setClassPresentForTesting(bool present) {
     classPresent().store(present);
 }
+
+KIVO_RESET_FOR_TESTING(ResetStage::Platform, [] { GKLocalPlayer::setClassPresentForTesting(true); });
 
 SimulatedLocalPlayer::Settings SimulatedLocalPlayer::bundleSettings() {
     Settings settings;

@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 namespace {
@@ -252,5 +253,7 @@ void ReachabilityDriver::resetForTesting() {
     machineStatus().replace(nullptr, nullptr);
     journal().clear();
 }
+
+KIVO_RESET_FOR_TESTING(ResetStage::Platform, [] { ReachabilityDriver::resetForTesting(); });
 
 }  // namespace kivo

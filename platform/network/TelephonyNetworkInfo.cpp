@@ -4,6 +4,7 @@
 
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 namespace {
@@ -83,5 +84,8 @@ void CTTelephonyNetworkInfo::setProfileForTesting(std::optional<Json> telephony)
     s.installed = std::move(telephony);
     s.fromBundle.reset();
 }
+
+KIVO_RESET_FOR_TESTING(ResetStage::Platform,
+                       [] { CTTelephonyNetworkInfo::setProfileForTesting(std::nullopt); });
 
 }  // namespace kivo

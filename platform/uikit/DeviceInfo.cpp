@@ -17,6 +17,7 @@
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 namespace {
@@ -241,6 +242,11 @@ void DeviceInfo::reloadProfile() {
     std::lock_guard lock(s.mutex);
     s.bundleProfile.reset();
 }
+
+KIVO_RESET_FOR_TESTING(ResetStage::Platform, [] {
+    DeviceInfo::setProfile(std::nullopt);
+    DeviceInfo::reloadProfile();
+});
 
 std::string DeviceInfo::machine() {
     struct utsname u {};

@@ -1,9 +1,10 @@
 #include "platform/uikit/UIApplication.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 
 UIApplication& UIApplication::sharedApplication() {
-    static UIApplication* app = new UIApplication();
+    static UIApplication* app = withResetForTesting(ResetStage::Platform, new UIApplication());
     return *app;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/unity/UnityFramework.h"
 
 #include <mutex>
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 namespace {
@@ -29,5 +30,7 @@ void UnityFrameworkSlot::set(std::shared_ptr<UnityFramework> framework) {
     std::lock_guard lock(s.mutex);
     s.framework = std::move(framework);
 }
+
+KIVO_RESET_FOR_TESTING(ResetStage::Platform, [] { UnityFrameworkSlot::set(nullptr); });
 
 }  // namespace kivo

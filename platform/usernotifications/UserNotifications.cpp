@@ -7,6 +7,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/InstalledService.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 
@@ -189,7 +190,7 @@ bool SimulatedNotificationCenter::hasDelegate() const {
 }
 
 ApplicationNotifications& ApplicationNotifications::shared() {
-    static auto* s = new ApplicationNotifications();
+    static auto* s = withResetForTesting(ResetStage::Platform, new ApplicationNotifications());
     return *s;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 namespace {
@@ -115,6 +116,8 @@ WKWebViewPtr WKWebView::self() {
 void WKWebView::setHoldsLoads(bool hold) {
     g_holdsLoads = hold;
 }
+
+KIVO_RESET_FOR_TESTING(ResetStage::Platform, [] { WKWebView::setHoldsLoads(false); });
 
 WKWebViewPtr WKWebView::lastCreated() {
     std::lock_guard lock(g_lastMutex);

@@ -7,6 +7,7 @@
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Date.h"
 #include "core/tools/Values.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "server/trace/KivoSDK_Event_Msg_game_trace_file_Expand.h"
 #include "server/trace/KivoSDK_Event_Msgs.h"
 #include "server/trace/TraceTransport.h"
@@ -16,7 +17,8 @@ using Model = KivoSDK_Event_Fail_Trace_Model;
 using Expand = KivoSDK_Event_Msg_game_trace_Expand;
 
 Expand& Expand::shareInstance() {
-    static auto* queue = new Expand(KivoSDK_Event_Msg_game_trace_file_Expand::shareInstance());
+    static auto* queue = kivo::withResetForTesting(
+        kivo::ResetStage::Server, new Expand(KivoSDK_Event_Msg_game_trace_file_Expand::shareInstance()));
     return *queue;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResetForTesting.h"
 
 using kivo::Json;
 using Store = KivoSDK_Event_Msg_game_trace_file_Expand;
@@ -101,7 +102,7 @@ void appendMember(Json& object, const std::string& key, const std::string& text)
 }  // namespace
 
 Store& Store::shareInstance() {
-    static auto* store = new Store();
+    static auto* store = kivo::withResetForTesting(kivo::ResetStage::Server, new Store());
     return *store;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/routing/KivoSDK_ResultCodes.h"
 #include "core/tools/BoolValue.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "server/BackendRequest.h"
 #include "server/trace/KivoSDK_Event_Msg_game_trace.h"
 
@@ -46,3 +47,6 @@ bool KivoSDK_Event_Msg_trace_reReportEnable::getKivoSDK_ReReportEnable() {
 void KivoSDK_Event_Msg_trace_reReportEnable::setKivoSDK_ReReportEnable(bool enable) {
     g_reReportEnable.store(enable);
 }
+
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Server,
+                       [] { KivoSDK_Event_Msg_trace_reReportEnable::setKivoSDK_ReReportEnable(true); });

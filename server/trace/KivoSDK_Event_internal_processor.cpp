@@ -6,6 +6,7 @@
 #include "core/system/KivoSDK_BasicLib_Msgs.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/foundation/UserDefaults.h"
 #include "server/KivoSDK_PhpApi_Network_Monitor.h"
 #include "server/KivoSDK_User_Msgs.h"
@@ -42,7 +43,8 @@ std::string lastUserId() {
 }  // namespace
 
 KivoSDK_Event_internal_processor& KivoSDK_Event_internal_processor::shareInstance() {
-    static auto* processor = new KivoSDK_Event_internal_processor();
+    static auto* processor =
+        kivo::withResetForTesting(kivo::ResetStage::Server, new KivoSDK_Event_internal_processor());
     return *processor;
 }
 

@@ -20,29 +20,6 @@
 
 namespace kivo::test {
 
-// After each test, before the core's and the platform's own resets: every partner processor is not
-// started and keeps no callback, pending request or subscription (while the stand-ins it
-// unsubscribes from are still installed), as in a new process.
-inline const bool kAdaptersResetsRegistered = [] {
-    afterEachTest([] {
-        KivoSDK_AIHelp_Processor::resetForTesting();
-        KivoSDK_AppLovin_Processor::resetForTesting();
-        KivoSDK_Appsflyer_Processor::resetForTesting();
-        KivoSDK_Facebook_Processor::resetForTesting();
-        KivoSDK_Facebook_Share_Processor::ShareInstance().resetForTesting();
-        KivoSDK_Firebase_Processor::resetForTesting();
-        KivoSDK_KivoAcc_Processor::shareInstance().resetForTesting();
-        KivoSDK_Line_Processor::resetForTesting();
-        KivoSDK_JGPush_Processor::ShareInstance().resetForTesting();
-        KivoSDK_Notification::shareInstance().resetForTesting();
-        KivoSDK_ApplePay_Processor::shareInstance().resetForTesting();
-        KivoSDK_AppleProduct_Processor::shareInstance().resetForTesting();
-        KivoSDK_ApplePay_Check_UnFinishOrder::shareInstance().resetForTesting();
-        KivoSDK_VK_Processor::ShareInstance().resetForTesting();
-    });
-    return true;
-}();
-
 // The bundle's KivoSDKConfig.plist with the test identities, placeholder backend addresses and,
 // unless it is null, entry under key; read again at once.
 inline void writeSdkConfig(const std::string& key, const Json& entry) {

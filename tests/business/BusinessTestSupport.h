@@ -15,16 +15,6 @@
 
 namespace kivo::test {
 
-// After each test internal call identifiers start from 9000 and no partner answer is cached, as
-// in a new process.
-inline const bool kBusinessResetsRegistered = [] {
-    afterEachTest([] {
-        KivoSDK_Bridge::resetForTesting();
-        KivoSDK_Mgr_AccountLogin::resetForTesting();
-    });
-    return true;
-}();
-
 // An initialised SDK (so internal messages are routed) with the engine recorded.
 class InitialisedSdk : public ::testing::Test {
 protected:

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +53,21 @@ public:
             std::lock_guard lock(mutex_);
             paths_.push_back(req.path);
         });
+        // One route, taken before serving starts: a route added to a running server races its
+        // threads. The pages a test adds later are looked up under a lock.
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            Route route;
+            {
+                std::lock_guard lock(mutex_);
+                auto found = routes_.find(req.path);
+                if (found != routes_.end()) route = found->second;
+            }
+            if (route) {
+                route(req, res);
+            } else {
+                res.status = 404;
+            }
+        });
         port_ = server_.bind_to_any_port(host_);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // Bound and listening already: connections wait in the backlog until the loop runs.
@@ -63,7 +79,7 @@ public:
     }
     // A page whose body never ends while the test runs: it commits and does not finish.
     void endlessPage(const std::string& path) {
-        server_.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+        add(path, [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink& sink) {
                 if (offset == 0) {
                     const std::string head = "<html><body>" + std::string(2048, ' ') + "loading";
@@ -78,13 +94,13 @@ public:
         });
     }
     void page(const std::string& path, const std::string& html, const httplib::Headers& headers = {}) {
-        server_.Get(path, [html, headers](const httplib::Request&, httplib::Response& res) {
+        add(path, [html, headers](const httplib::Request&, httplib::Response& res) {
             for (const auto& [name, value] : headers) res.set_header(name, value);
             res.set_content(html, "text/html");
         });
     }
     void redirect(const std::string& path, const std::string& to) {
-        server_.Get(path, [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to); });
+        add(path, [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to); });
     }
     std::string url(const std::string& path) const { return origin() + path; }
     std::string origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
@@ -95,9 +111,16 @@ public:
     }
 
 private:
+    using Route = std::function<void(const httplib::Request&, httplib::Response&)>;
+    void add(const std::string& path, Route route) {
+        std::lock_guard lock(mutex_);
+        routes_[path] = std::move(route);
+    }
+
     std::string host_;
     mutable std::mutex mutex_;
     std::vector<std::string> paths_;
+    std::map<std::string, Route> routes_;
     httplib::Server server_;
     std::atomic<bool> stopping_{false};
     int port_ = 0;

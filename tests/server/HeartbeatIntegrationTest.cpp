@@ -10,6 +10,7 @@
 #include "platform/dispatch/WorkQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/net/HttpClient.h"
 #include "platform/uikit/UIApplication.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
 #include "server/KivoSDK_PhpApi_HttpTool.h"
@@ -96,8 +97,9 @@ protected:
 
 TEST_F(Probing, TheFirstSuccessWinsAndAFailedRoundKeepsTheBaseUrl) {
     const std::string slow = base() + "/slow";
+    // Held until every other probe has been answered, however late the transport sends them.
     sandbox.script(
-        {.path = "/slow/api/common/heartbeat", .body = R"({"code":200,"msg":"success"})", .delayMs = 600});
+        {.path = "/slow/api/common/heartbeat", .body = R"({"code":200,"msg":"success"})", .hold = true});
     useSets({{"a", {{"loginUrl", kClosed}, {"payUrl", base()}, {"toolUrl", base()}}},
              {"b", {{"loginUrl", slow}}},
              {"c", {{"loginUrl", base()}}}});
@@ -105,6 +107,13 @@ TEST_F(Probing, TheFirstSuccessWinsAndAFailedRoundKeepsTheBaseUrl) {
     mgr.initData();
     auto login = mgr.heartbeat(ESeviceType::loginUrl);
     EXPECT_EQ(mgr.getServerHeaderUrl(ESeviceType::loginUrl), kClosed);  // the first candidate, until a winner
+    ASSERT_TRUE(eventually([&] {
+        return sandbox.requests("/api/common/heartbeat").size() == 3 &&
+               sandbox.requests("/api/game_trace/heartbeat").size() == 1 &&
+               kivo::HttpClient::shared().transfersInFlight() == 1;
+    }));
+    EXPECT_EQ(eventsFor(10231, 0), 0u) << "the round ended before the slow answer";
+    EXPECT_EQ(sandbox.release(), 1);
 
     // The round ends at its last answer (the slow one), long before its time-out.
     ASSERT_TRUE(eventually([&] { return eventsFor(10231, 0) == 1; }));
@@ -160,14 +169,16 @@ TEST_F(Probing, TheFirstSuccessWinsAndAFailedRoundKeepsTheBaseUrl) {
 
 TEST_F(Probing, ARoundThatTimesOutKeepsTheBaseUrlAndLateAnswersChangeNothing) {
     // Marked with its own time stamp, so its arrival shows as the last reply's.
-    sandbox.script(
-        {.path = "/late/api/common/heartbeat", .body = R"({"code":200,"_":12345})", .delayMs = 500});
+    sandbox.script({.path = "/late/api/common/heartbeat", .body = R"({"code":200,"_":12345})", .hold = true});
     useSets({{"a", {{"loginUrl", kClosed}, {"payUrl", base() + "/late"}, {"toolUrl", base()}}}});
     auto& mgr = Mgr::shareInstance();
     mgr.initData();
-    // The time-out comes before the only healthy answer.
+    // The time-out comes before the only healthy answer, which is held until then.
     clock.advance(KivoSDK_Heartbeat::cycleSeconds + 0.01);
     EXPECT_FALSE(mgr.heartbeat(ESeviceType::payUrl)->o_isHeartbeat());
+    // Released once every other probe is answered, so that its time stamp is the last one.
+    ASSERT_TRUE(eventually([] { return kivo::HttpClient::shared().transfersInFlight() == 1; }));
+    EXPECT_EQ(sandbox.release(), 1);
     ASSERT_TRUE(eventually([] { return KivoSDK_PhpApi_Reponse::getKivoSDK_SeverTime() == Json(12345); }));
     EXPECT_EQ(mgr.getServerHeaderUrl(ESeviceType::payUrl), base() + "/late");
     EXPECT_EQ(eventsFor(10231, 1), 0u);
@@ -200,12 +211,12 @@ TEST_F(Probing, TheClockFollowsASignTimeOutReply) {
     auto& serverClock = KivoSDK_Server_TimeStamp::shareInstance();
     serverClock.initData();
 
-    // The backend is a day ahead, and its clock fetch is slow.
+    // The backend is a day ahead, and its clock fetch is held until both rejections are in.
     const int64_t ahead = static_cast<int64_t>(clock.now()) + 86400;
     sandbox.pinTime(ahead);
     sandbox.script({.path = "/api/common/heartbeat",
                     .body = R"({"code":200,"timestamp":)" + std::to_string(ahead + 2000) + "}",
-                    .delayMs = 700});
+                    .hold = true});
     std::string timeInCallback;
     auto rejected = post(ESeviceType::toolUrl, 1, [&] { timeInCallback = serverClock.getServerTime(); });
     ASSERT_TRUE(rejected);
@@ -222,6 +233,7 @@ TEST_F(Probing, TheClockFollowsASignTimeOutReply) {
     EXPECT_EQ(again->o_code, 10022);
     EXPECT_EQ(serverClock.getServerTime(), std::to_string(ahead + 1000));
 
+    EXPECT_EQ(sandbox.release(), 1);
     ASSERT_TRUE(eventually([&] { return !serverClock.o_loading(); }));
     auto fetches = sandbox.requests("/api/common/heartbeat");
     ASSERT_EQ(fetches.size(), 1u);

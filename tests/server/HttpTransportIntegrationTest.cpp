@@ -161,7 +161,8 @@ TEST_F(Transport, TransportFailuresReachTheFailureCallbackAndTheListener) {
         std::string reason;  // a fragment of the failure text
     };
     const Case cases[] = {
-        // The one wait on real time: libcurl's own time-out, kept as short as it can be.
+        // The one wait on real time, kept short: the time-out runs from the send, so it may come
+        // while the sandbox holds the request or before the transport thread has started it.
         {"time-out", base(), 0.05, "imed out"},
         {"connection refused", "http://127.0.0.1:" + std::to_string(kivo::test::closedLoopbackPort()), 15.0,
          "connect"},
@@ -185,7 +186,8 @@ TEST_F(Transport, TransportFailuresReachTheFailureCallbackAndTheListener) {
     }
     EXPECT_EQ(backend.sandbox().requests("/api/user/login/verify").size(), 0u)
         << "a held request is not recorded yet";
-    EXPECT_EQ(backend.sandbox().release(), 1);
+    // The timed-out request, if it reached the sandbox in time.
+    EXPECT_LE(backend.sandbox().release(0), 1);
 }
 
 // The shared session keeps cookies: what one answer sets, later requests send, whichever handle

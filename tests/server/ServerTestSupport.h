@@ -35,25 +35,6 @@ namespace kivo::test {
 
 inline constexpr int64_t kServerTime = 1700000000;
 
-// After each test (and before the core's own resets) the server clock is stopped, no reply's time
-// stamp or client IP is known, the service probes start over and the network monitor and step
-// reporter are as new, the failed-report queue and store are empty and re-reporting is on, as in
-// a new process.
-inline const bool kServerResetsRegistered = [] {
-    afterEachTest([] {
-        KivoSDK_Server_IP::shareInstance().resetForTesting();
-        KivoSDK_Server_TimeStamp::shareInstance().resetForTesting();
-        KivoSDK_PhpApi_Reponse::resetForTesting();
-        KivoSDK_Heartbeat_Mgr::shareInstance().resetForTesting();
-        KivoSDK_PhpApi_Network_Monitor::shareInstance().resetForTesting();
-        KivoSDK_Event_internal_processor::shareInstance().resetForTesting();
-        KivoSDK_Event_Msg_game_trace_Expand::shareInstance().resetForTesting();
-        KivoSDK_Event_Msg_game_trace_file_Expand::shareInstance().resetForTesting();
-        KivoSDK_Event_Msg_trace_reReportEnable::setKivoSDK_ReReportEnable(true);
-    });
-    return true;
-}();
-
 // The identities every signed test request uses, the bundle id, the server time and the client IP.
 inline void installBackendIdentity() {
     writeBundleFile("Info.plist", *writeXmlPropertyList(Json{{"CFBundleIdentifier", "com.palisk.demo"}}));

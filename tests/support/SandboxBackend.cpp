@@ -94,6 +94,10 @@ SandboxBackend::~SandboxBackend() {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        // A sanitizer's report (a leak, a race) ends it with another status.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "kivo-sandbox did not end cleanly on SIGTERM (wait status " << status
+            << "); see its output above";
     }
     if (stdoutFd_ >= 0) close(stdoutFd_);
 }

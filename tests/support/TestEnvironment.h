@@ -15,11 +15,11 @@ std::string bundleDir();
 std::string homeDir();
 ManualClock& clock();
 
-// Runs reset after every test, for process-wide state a test or its fixture sets up and the
-// next test must not see (tests also run one after another in one process). The shared test
-// main already lets the worker queues finish, drops what is left on the main queue, starts the
-// core's and the platform's singletons over (SDK, components, handlers, lifecycle observers, user
-// record, configuration, user defaults, installed stand-ins) and empties the bundle and home folders.
+// Runs reset after every test, before the singletons' own resets, for process-wide state a test
+// or its fixture sets up and the next test must not see (tests also run one after another in one
+// process). The shared test main already lets the worker queues finish, drops what is left on the
+// main queue, starts every singleton over (each registers its reset where it is made), and
+// empties the bundle and home folders.
 void afterEachTest(std::function<void()> reset);
 
 // Writes a file into the test bundle (creating folders) and returns its path.

@@ -5,32 +5,13 @@
 #include <functional>
 #include <vector>
 
-#include "core/KivoSDK.h"
-#include "core/KivoSDK_Mgr_UserInfo.h"
-#include "core/components/KivoSDK_ComponentMgr.h"
-#include "core/config/KivoSDK_Cofing.h"
-#include "core/heartbeat/KivoSDK_AppHeartbeat.h"
-#include "core/heartbeat/KivoSDK_JumpOtherApp_Unusual_Listener.h"
-#include "core/listeners/KivoSDK_AppController.h"
-#include "core/routing/KivoSDK_MsgDispather.h"
-#include "core/system/KivoSDK_BasicLib_Msg_sys_screenRecord.h"
-#include "core/tools/KivoSDK_LoggerTool.h"
-#include "core/tools/KivoSDK_Tool.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/dispatch/WorkQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/InstalledService.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/gamekit/GameKit.h"
 #include "platform/net/HttpClient.h"
-#include "platform/network/Reachability.h"
-#include "platform/network/TelephonyNetworkInfo.h"
-#include "platform/uikit/DeviceInfo.h"
-#include "platform/uikit/UIApplication.h"
-#include "platform/unity/UnityFramework.h"
-#include "platform/usernotifications/UserNotifications.h"
-#include "platform/webkit/WebKit.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace kivo::test {
@@ -49,36 +30,6 @@ void emptyFolder(const std::string& path) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(path, ec))
         std::filesystem::remove_all(entry, ec);
-}
-
-// The core's and the platform's process-wide state that every executable shares: the SDK not
-// initialised, no component, handler or lifecycle observer left, no user, the log switch off,
-// the stand-ins a test installed replaced by their defaults, no device or network profile
-// forced, web views completing their loads, the player class present, no badge or push
-// registration, and the app's bundle and home the test's own again.
-void resetCore() {
-    KivoSDK::ShareInstance().resetForTesting();
-    KivoSDK_ComponentMgr::resetForTesting();
-    KivoSDK_MsgDispather::ShareInstance().resetForTesting();
-    KivoSDK_AppController::ShareInstance().resetForTesting();
-    KivoSDK_AppHeartbeat::shareInstance().resetForTesting();
-    KivoSDK_JumpOtherApp_Unusual_Listener::ShareInstance().stopUnusualListener();
-    KivoSDK_BasicLib_Msg_sys_screenRecord::ShareInstance().resetForTesting();
-    KivoSDK_Mgr_UserInfo::resetForTesting();
-    KivoSDK_Tool::resetFirstLaunchForTesting();
-    KivoSDK_Cofing::resetForTesting();
-    KivoSDK_LoggerTool::setLogEnable(false);
-    UnityFrameworkSlot::set(nullptr);
-    UIApplication::sharedApplication().resetForTesting();
-    ReachabilityDriver::resetForTesting();
-    resetInstalledServicesForTesting();
-    CTTelephonyNetworkInfo::setProfileForTesting(std::nullopt);
-    DeviceInfo::setProfile(std::nullopt);
-    DeviceInfo::reloadProfile();
-    WKWebView::setHoldsLoads(false);
-    GKLocalPlayer::setClassPresentForTesting(true);
-    ApplicationNotifications::shared().resetForTesting();
-    AppEnvironment::configure(bundleDir(), homeDir());
 }
 
 // Transfers a test left under way (a probe the test did not wait for, a request to a sandbox that
@@ -105,7 +56,9 @@ class BetweenTests : public testing::EmptyTestEventListener {
         finishOtherThreadsWork();
         MainQueue::shared().discardAll();
         for (const auto& reset : resets()) reset();
-        resetCore();
+        // Every singleton registered its own reset where it was made.
+        runResetsForTesting();
+        AppEnvironment::configure(bundleDir(), homeDir());
         // What the resets left on the main queue, such as a component's last timer.
         MainQueue::shared().discardAll();
         g_clock->setNow(kStartUnixTime);

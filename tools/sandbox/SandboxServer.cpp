@@ -1,9 +1,15 @@
 #include "tools/sandbox/SandboxServer.h"
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "tools/sandbox/FormCodec.h"
@@ -21,6 +27,34 @@ constexpr int kUnknownPath = 404;
 // Client data may hold bytes that are not UTF-8; they are written as U+FFFD rather than throwing.
 std::string dump(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+int localPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// Every connection accepted on port is shut down, never closed: the server's threads own them and
+// close them once they see it end.
+void shutDownConnections(int port) {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return;
+    while (const dirent* entry = readdir(fds)) {
+        int fd = 0;
+        const char* end = entry->d_name + std::strlen(entry->d_name);
+        if (std::from_chars(entry->d_name, end, fd).ptr != end || fd == dirfd(fds)) continue;
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode) || localPort(fd) != port) continue;
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        // The listening socket has no peer.
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) shutdown(fd, SHUT_RDWR);
+    }
+    closedir(fds);
 }
 
 std::string fieldText(const Json& f, const char* key) {
@@ -136,8 +170,12 @@ void SandboxServer::refuse(const httplib::Request& req, httplib::Response& res,
 }
 
 int SandboxServer::bind(const std::string& host, int port) {
-    if (port == 0) return http_.bind_to_any_port(host);
-    return http_.bind_to_port(host, port) ? port : -1;
+    if (port == 0) {
+        port_ = http_.bind_to_any_port(host);
+    } else {
+        port_ = http_.bind_to_port(host, port) ? port : -1;
+    }
+    return port_;
 }
 
 bool SandboxServer::listen() {
@@ -151,6 +189,8 @@ void SandboxServer::stop() {
     }
     released_.notify_all();
     http_.stop();
+    // Otherwise each thread waits out its connection's keep-alive time for a next request.
+    if (port_ > 0) shutDownConnections(port_);
 }
 
 bool SandboxServer::waitForRelease() {

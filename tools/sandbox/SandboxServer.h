@@ -49,6 +49,8 @@ public:
     int bind(const std::string& host, int port);
     // Serves until stop(); false when serving could not start.
     bool listen();
+    // Ends serving at once, from any thread: held requests go unanswered and the connections that
+    // clients keep alive are shut down, so listen() returns without waiting out their keep-alive.
     void stop();
 
 private:
@@ -92,6 +94,7 @@ private:
     httplib::Server http_;
     BackendState state_;
     SandboxClock clock_;
+    int port_ = -1;
 
     mutable std::mutex mutex_;  // records, scripts and held requests
     std::deque<Json> records_;

@@ -4,13 +4,15 @@
 //                [--time-window SECONDS] [--max-records N]
 //
 // The first line on stdout is "listening HOST:PORT" (port 0 picks a free one). SIGTERM or SIGINT
-// stops it at once.
+// stops it at once, and it exits with status 0.
 
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -107,20 +109,27 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Everything the sandbox holds is in memory, so a stop signal ends the process at once: a
-    // graceful stop would wait out every kept-alive connection of its clients.
+    // A stop signal ends serving at once (held requests and kept-alive connections included);
+    // the process then ends as usual, so that sanitizer builds check it on the way out.
+    std::atomic<bool> served{false};
     std::thread stopper([&] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(0);
+        // A stop that comes before serving has begun would be lost: asked again until it ends.
+        while (!served) {
+            server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     });
-    stopper.detach();
 
     std::printf("listening %s:%d\n", host.c_str(), bound);
     std::fflush(stdout);
     bool ok = server.listen();
+    // Serving may also have ended on its own: the stopper then has nothing left to stop.
+    served = true;
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    std::fflush(stdout);
     std::fflush(stderr);
-    _exit(ok ? 0 : 1);
+    return ok ? 0 : 1;
 }
