@@ -77,20 +77,20 @@ public:
         server_.stop();
         thread_.join();
     }
-    // A page whose body never ends while the test runs: it commits and does not finish.
+    // A page whose body never ends while the test runs: it commits and does not finish, however
+    // long a loaded machine takes to get there. Its length is told, so that the server does not
+    // compress it: a compressed body would hold the head back until the body ends.
     void endlessPage(const std::string& path) {
         add(path, [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("text/html", [this](size_t offset, httplib::DataSink& sink) {
-                if (offset == 0) {
-                    const std::string head = "<html><body>" + std::string(2048, ' ') + "loading";
-                    sink.write(head.data(), head.size());
-                    return true;
-                }
-                for (int i = 0; i < 100 && !stopping_ && sink.is_writable(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                sink.done();
-                return true;
-            });
+            const std::string head = "<html><body>" + std::string(2048, ' ') + "loading";
+            res.set_content_provider(head.size() + 1, "text/html",
+                                     [this, head](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) return sink.write(head.data(), head.size());
+                                         while (!stopping_ && sink.is_writable())
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                         // The last byte is never sent: the connection ends short.
+                                         return false;
+                                     });
         });
     }
     void page(const std::string& path, const std::string& html, const httplib::Headers& headers = {}) {
@@ -167,6 +167,12 @@ protected:
         for (const auto& t : showTexts())
             if (t == text) return true;
         return false;
+    }
+    // What the show request was told, in order, for a failure's message.
+    std::string shownList() const {
+        std::string list;
+        for (const auto& t : showTexts()) list += "\n  " + t;
+        return list;
     }
     void run(const std::string& script) { webView()->evaluateJavaScript(script, nullptr); }
 
@@ -647,7 +653,7 @@ TEST_F(RealWebPage, AWebProcessThatEndsFailsTheLoad) {
         for (const auto& a : show->answers())
             if (!a.success) return true;
         return false;
-    }));
+    })) << shownList();
     for (const auto& a : show->answers()) {
         if (a.success) continue;
         EXPECT_EQ(a.code, 80301);
