@@ -5,7 +5,6 @@
 
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_Encrypt.h"
-#include "core/tools/KivoSDK_Tool_GCD.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/ResetForTesting.h"
 
@@ -52,9 +51,8 @@ void KivoSDK_ApplePay_Processor::resetForTesting() {
         productRequests.swap(productRequests_);
         record_.reset();
         unarchived_.clear();
-        retryScheduled_ = false;
-        retryDelay_ = kArchiveRetrySeconds;
     }
+    archiveRetry_.cancel();
     for (const auto& entry : productRequests) entry.first->setDelegate(nullptr);
     // The callbacks, which may hold a test's objects, go at the end, outside the lock.
 }
@@ -215,24 +213,12 @@ bool KivoSDK_ApplePay_Processor::archiveLeftover(SKPaymentQueue& queue,
 }
 
 void KivoSDK_ApplePay_Processor::keepUnarchived(const std::shared_ptr<SKPaymentTransaction>& t) {
-    double delay;
     {
         std::lock_guard lock(mutex_);
         if (std::find(unarchived_.begin(), unarchived_.end(), t) == unarchived_.end())
             unarchived_.push_back(t);
-        if (retryScheduled_) return;
-        retryScheduled_ = true;
-        delay = retryDelay_;
-        // Each try reads the receipt and reports its failure: slower while the disk stays full.
-        retryDelay_ = std::min(retryDelay_ * 2, kArchiveRetryMaxSeconds);
     }
-    KivoSDK_Tool_GCD::addDelayTask(float(delay), [this] {
-        {
-            std::lock_guard lock(mutex_);
-            retryScheduled_ = false;
-        }
-        retryUnarchived();
-    });
+    archiveRetry_.schedule([this] { retryUnarchived(); });
 }
 
 void KivoSDK_ApplePay_Processor::retryUnarchived() {
@@ -247,7 +233,7 @@ void KivoSDK_ApplePay_Processor::retryUnarchived() {
             archiveLeftover(SKPaymentQueue::defaultQueue(), t);
     }
     std::lock_guard lock(mutex_);
-    if (unarchived_.empty()) retryDelay_ = kArchiveRetrySeconds;
+    if (unarchived_.empty()) archiveRetry_.succeeded();
 }
 
 Model::Ptr KivoSDK_ApplePay_Processor::recordOf(const std::shared_ptr<SKPaymentTransaction>& t,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adapters/storekit/KivoSDK_AppleOrder_Model.h"
+#include "platform/dispatch/RetryLater.h"
 #include "platform/storekit/StoreKit.h"
 
 // The one object that talks to the store's payment queue: buys one product for one backend
@@ -127,7 +128,7 @@ private:
     std::map<std::shared_ptr<kivo::SKProductsRequest>, std::string> productRequests_;  // -> order id
     // Paid, left unfinished because their archive could not be written.
     std::vector<std::shared_ptr<kivo::SKPaymentTransaction>> unarchived_;
-    bool retryScheduled_ = false;
-    double retryDelay_ = kArchiveRetrySeconds;
+    // Each try reads the receipt and reports its failure: slower while the disk stays full.
+    kivo::RetryLater archiveRetry_{kArchiveRetrySeconds, kArchiveRetryMaxSeconds};
     void keepUnarchived(const std::shared_ptr<kivo::SKPaymentTransaction>& t);
 };

@@ -7,7 +7,6 @@ namespace kivo {
 void CallJournal::record(std::string name, std::string detail) {
     if (!label_.empty()) Console::log(label_ + ": " + name + (detail.empty() ? "" : " " + detail));
     std::lock_guard lock(mutex_);
-    if (calls_.size() >= kLimit) calls_.pop_front();
     calls_.push_back({std::move(name), std::move(detail), std::this_thread::get_id()});
 }
 

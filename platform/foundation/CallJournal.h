@@ -1,11 +1,12 @@
 #pragma once
 
-#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "platform/foundation/RecordList.h"
 
 namespace kivo {
 
@@ -37,7 +38,7 @@ public:
 private:
     const std::string label_;
     mutable std::mutex mutex_;
-    std::deque<Call> calls_;
+    RecordList<Call, kLimit> calls_;
 };
 
 }  // namespace kivo

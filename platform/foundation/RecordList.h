@@ -8,13 +8,12 @@
 namespace kivo {
 
 // What a simulated stand-in keeps for tests to read (events, log lines, requests): only the latest
-// kLimit, oldest dropped first, as the call journal does, so a long session does not grow. Tests
-// read the last few; the journal keeps the longer history. Not locked: its owner guards it as it
-// guards the rest of its state.
-template <class T>
+// kLimit, oldest dropped first, so a long session does not grow. Tests read the last few; the call
+// journal keeps a longer history. Not locked: its owner guards it as it guards the rest of its state.
+template <class T, size_t Limit = 512>
 class RecordList {
 public:
-    static constexpr size_t kLimit = 512;
+    static constexpr size_t kLimit = Limit;
 
     void push_back(T value) {
         if (items_.size() >= kLimit) items_.pop_front();
@@ -22,6 +21,8 @@ public:
     }
     size_t size() const { return items_.size(); }
     void clear() { items_.clear(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
     // In order, oldest first.
     operator std::vector<T>() const { return {items_.begin(), items_.end()}; }
 
