@@ -18,6 +18,8 @@ import tempfile
 import threading
 import time
 
+from procmemory import rss_kib
+
 bundle = palisk = sandbox_bin = config = None
 
 
@@ -59,13 +61,6 @@ MIX = [
 PAY = ("kivo", "pay", {"mainOrder": "apple",
                        "productInfo": {"pay_product_id": "com.palisk.demo.gems60", "extension": "demo"}})
 
-
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 class Palisk:

@@ -18,6 +18,8 @@ import sys
 import tempfile
 import time
 
+from procmemory import peak_kib
+
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 20
 bundle = os.path.join(build, "Demo.app")
@@ -53,13 +55,6 @@ def build_floor(folder):
     subprocess.run(["cc", "-O2", "-o", floor, source, "-Wl,--no-as-needed", *libs], check=True)
     return floor
 
-
-def peak_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
 
 
 def timed(command, stdin_text=""):
