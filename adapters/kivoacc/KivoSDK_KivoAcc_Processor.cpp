@@ -22,6 +22,8 @@ constexpr const char* kResultMarker = "kivoacc_login";
 constexpr const char* kResultSeparator = "kivoacc_login=";
 
 std::atomic<bool> g_initialised{false};
+// Starting the client needs no instance, so the flag's reset cannot wait for one to be made.
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Partner, [] { g_initialised = false; });
 
 std::string configText(const char* key) {
     const Json dic = KivoSDK_Cofing::ShareInstance().getValueForInfoPlistWithKey(KivoSDK_KivoAcc_Tag);
@@ -81,7 +83,6 @@ void KivoSDK_KivoAcc_Processor::resetForTesting() {
         dropped.swap(pending_);
         lastRequest_ = 0;
     }
-    g_initialised.store(false);
 }
 
 void KivoSDK_KivoAcc_Processor::initThirdSDK(const SucBlock&, const FailBlock& failBlock) {

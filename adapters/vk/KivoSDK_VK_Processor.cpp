@@ -24,6 +24,8 @@ const std::string kLoginFailedPrefix = "获取vk用户信息失败。error:";
 
 // Set once the client is started; read by every login and share, on any thread.
 std::atomic<bool> g_initialised{false};
+// Starting the client needs no instance, so the flag's reset cannot wait for one to be made.
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Partner, [] { g_initialised = false; });
 
 bool refuseUninitialised(const KivoSDK_VK_Processor::FailBlock& failBlock) {
     if (g_initialised) return false;
@@ -52,7 +54,6 @@ bool KivoSDK_VK_Processor::isInitialised() {
 
 void KivoSDK_VK_Processor::resetForTesting() {
     takeLogin();
-    g_initialised = false;
 }
 
 const std::vector<std::string>& KivoSDK_VK_Processor::loginScopes() {
