@@ -6,8 +6,8 @@
 
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
 #include "core/tools/Values.h"
-#include "platform/foundation/Console.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ResetForTesting.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
@@ -42,7 +42,8 @@ int64_t secondsOf(const std::optional<kivo::Json>& stamp) {
 // False, with a console line, for a time no clock shows; 0 (no time at all) says nothing.
 bool isPlausibleTime(int64_t seconds) {
     if (seconds >= kEarliestTime && seconds <= kLatestTime) return true;
-    if (seconds != 0) kivo::Console::log("Server time " + kivo::decimal(seconds) + " is out of range; ignored");
+    if (seconds != 0)
+        kivo::Console::log("Server time " + kivo::decimal(seconds) + " is out of range; ignored");
     return false;
 }
 

@@ -12,8 +12,8 @@
 #include "server/KivoSDK_PhpApi_HttpTool.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Param.h"
 #include "tests/server/SandboxClient.h"
-#include "tests/support/Polling.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/Polling.h"
 
 using kivo::Json;
 using kivo::test::SandboxBackend;
