@@ -21,7 +21,8 @@ TEST(JsonReader, ReadsStrictJsonNestedUpToTheLimit) {
     const Case cases[] = {
         {"at the limit", nested(kivo::kMaxJsonDepth), true, ""},
         {"one past it", nested(kivo::kMaxJsonDepth + 1), false, "nested deeper than 512 levels"},
-        {"far past it, in an object", R"({"result":)" + nested(100000) + "}", false, "nested deeper than 512"},
+        {"far past it, in an object", R"({"result":)" + nested(100000) + "}", false,
+         "nested deeper than 512"},
         {"brackets inside a text do not nest", R"({"a":")" + std::string(100000, '[') + R"("})", true, ""},
         {"a scalar", "42", true, ""},
         {"not JSON", "<html>", false, "parse error"},
