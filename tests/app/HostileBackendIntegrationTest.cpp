@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 #include "platform/net/HttpClient.h"
@@ -19,7 +20,8 @@ constexpr const char* kTranslation = "/api/translation/google";
 
 // What every other path of the backend answers: the probes, the reports, the client IP.
 std::string ordinaryAnswer(const LoopbackHttpServer::Request& r) {
-    if (r.target.find("game_trace") != std::string::npos) return LoopbackHttpServer::answer(200, R"({"code":1})");
+    if (r.target.find("game_trace") != std::string::npos)
+        return LoopbackHttpServer::answer(200, R"({"code":1})");
     return LoopbackHttpServer::answer(
         200, R"({"code":200,"msg":"ok","time":)" + std::to_string(std::time(nullptr)) + "}");
 }
@@ -43,7 +45,7 @@ std::string content(const Json& answer) {
 TEST(HostileBackend, AReplyNestedTooDeepFailsAsABodyThatIsNotJson) {
     constexpr size_t kDepth = 100000;
     const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
-    int translations = 0;
+    std::atomic<int> translations{0};
     LoopbackHttpServer backend([&](const LoopbackHttpServer::Request& r) -> std::optional<std::string> {
         if (r.target != kTranslation) return ordinaryAnswer(r);
         const char* key = translations++ == 0 ? "result" : "msg";
@@ -59,7 +61,8 @@ TEST(HostileBackend, AReplyNestedTooDeepFailsAsABodyThatIsNotJson) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(answers.count(id));
         EXPECT_EQ(answers[id].value("code", ""), "30001");
-        EXPECT_NE(content(answers[id]).find("【Http】【服务端回执-报文格式有误】urlStr:" + backend.baseUrl() + kTranslation),
+        EXPECT_NE(content(answers[id])
+                      .find("【Http】【服务端回执-报文格式有误】urlStr:" + backend.baseUrl() + kTranslation),
                   std::string::npos)
             << answers[id];
         EXPECT_NE(content(answers[id]).find("nested deeper than 512 levels"), std::string::npos);
@@ -84,7 +87,8 @@ TEST(HostileBackend, ABodyOverTheCapFailsAtTheTransportWithOneConsoleLine) {
     EXPECT_EQ(answers["1"].value("code", ""), "30001");
     EXPECT_NE(content(answers["1"]).find("【Http】【请求失败】"), std::string::npos) << answers["1"];
     const std::string line = "HTTP: the answer of " + backend.baseUrl() + kTranslation + " is larger than " +
-                             std::to_string(kivo::HttpRequest::defaultMaxBodyBytes) + " bytes; transfer ended";
+                             std::to_string(kivo::HttpRequest::defaultMaxBodyBytes) +
+                             " bytes; transfer ended";
     size_t lines = 0;
     for (size_t at = result.stderrText.find(line); at != std::string::npos;
          at = result.stderrText.find(line, at + 1))
@@ -95,9 +99,8 @@ TEST(HostileBackend, ABodyOverTheCapFailsAtTheTransportWithOneConsoleLine) {
 // An https backend answering 307 to an http:// address: nothing palisk signed over TLS goes out
 // in the clear, and the request fails at the transport.
 TEST(HostileBackend, AnHttpsBackendCannotRedirectToPlainHttp) {
-    LoopbackHttpServer clear([](const LoopbackHttpServer::Request& r) -> std::optional<std::string> {
-        return ordinaryAnswer(r);
-    });
+    LoopbackHttpServer clear(
+        [](const LoopbackHttpServer::Request& r) -> std::optional<std::string> { return ordinaryAnswer(r); });
     const std::string caFile = kivo::test::homeDir() + "/test-ca.pem";
     LoopbackHttpServer backend(
         [&](const LoopbackHttpServer::Request& r) -> std::optional<std::string> {
@@ -119,10 +122,11 @@ TEST(HostileBackend, AnHttpsBackendCannotRedirectToPlainHttp) {
     EXPECT_NE(content(*answer).find("【Http】【请求失败】"), std::string::npos) << *answer;
 
     const auto overTls = backend.requests();
-    EXPECT_TRUE(std::any_of(overTls.begin(), overTls.end(),
-                            [](const auto& r) { return r.body.find("sign=") != std::string::npos; }))
-        << "the signed requests reached the https backend";
-    EXPECT_TRUE(clear.requests().empty()) << clear.requests().front().target << " " << clear.requests().front().body;
+    EXPECT_TRUE(std::any_of(overTls.begin(), overTls.end(), [](const auto& r) {
+        return r.body.find("sign=") != std::string::npos;
+    })) << "the signed requests reached the https backend";
+    EXPECT_TRUE(clear.requests().empty())
+        << clear.requests().front().target << " " << clear.requests().front().body;
 }
 
 }  // namespace

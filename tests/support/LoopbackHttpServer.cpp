@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -27,7 +28,14 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509_EXTENSION_free(ext);
 }
 
-X509* newCertificate(EVP_PKEY* key, const char* commonName, long serial) {
+struct Extension {
+    int nid;
+    const char* value;
+};
+
+// A certificate for key, named commonName, signed by issuer with issuerKey (itself when null).
+X509* newCertificate(EVP_PKEY* key, const char* commonName, long serial, X509* issuer, EVP_PKEY* issuerKey,
+                     std::initializer_list<Extension> extensions) {
     X509* cert = X509_new();
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
@@ -36,6 +44,10 @@ X509* newCertificate(EVP_PKEY* key, const char* commonName, long serial) {
     X509_set_pubkey(cert, key);
     X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    if (!issuer) issuer = cert;
+    X509_set_issuer_name(cert, X509_get_subject_name(issuer));
+    for (const Extension& e : extensions) addExtension(cert, issuer, e.nid, e.value);
+    X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256());
     return cert;
 }
 
@@ -44,19 +56,14 @@ X509* newCertificate(EVP_PKEY* key, const char* commonName, long serial) {
 SSL_CTX* makeServerContext(const std::string& caFile) {
     EVP_PKEY* caKey = EVP_EC_gen("P-256");
     EVP_PKEY* serverKey = EVP_EC_gen("P-256");
-    X509* ca = newCertificate(caKey, "Palisk test authority", 1);
-    X509_set_issuer_name(ca, X509_get_subject_name(ca));
-    addExtension(ca, ca, NID_basic_constraints, "critical,CA:TRUE");
-    addExtension(ca, ca, NID_key_usage, "critical,keyCertSign,cRLSign");
-    addExtension(ca, ca, NID_subject_key_identifier, "hash");
-    X509_sign(ca, caKey, EVP_sha256());
-
-    X509* server = newCertificate(serverKey, "127.0.0.1", 2);
-    X509_set_issuer_name(server, X509_get_subject_name(ca));
-    addExtension(server, ca, NID_basic_constraints, "critical,CA:FALSE");
-    addExtension(server, ca, NID_subject_alt_name, "IP:127.0.0.1");
-    addExtension(server, ca, NID_ext_key_usage, "serverAuth");
-    X509_sign(server, caKey, EVP_sha256());
+    X509* ca = newCertificate(caKey, "Palisk test authority", 1, nullptr, nullptr,
+                              {{NID_basic_constraints, "critical,CA:TRUE"},
+                               {NID_key_usage, "critical,keyCertSign,cRLSign"},
+                               {NID_subject_key_identifier, "hash"}});
+    X509* server = newCertificate(serverKey, "127.0.0.1", 2, ca, caKey,
+                                  {{NID_basic_constraints, "critical,CA:FALSE"},
+                                   {NID_subject_alt_name, "IP:127.0.0.1"},
+                                   {NID_ext_key_usage, "serverAuth"}});
 
     FILE* out = std::fopen(caFile.c_str(), "w");
     EXPECT_NE(out, nullptr) << caFile;
@@ -101,7 +108,9 @@ struct LoopbackHttpServer::Impl {
                 return;
             }
         }
-        auto receive = [&](char* buf, int n) { return ssl ? SSL_read(ssl, buf, n) : int(::read(fd, buf, n)); };
+        auto receive = [&](char* buf, int n) {
+            return ssl ? SSL_read(ssl, buf, n) : int(::read(fd, buf, n));
+        };
         auto sendAll = [&](const std::string& bytes) {
             size_t sent = 0;
             while (sent < bytes.size()) {
@@ -134,7 +143,8 @@ struct LoopbackHttpServer::Impl {
             size_t length = 0;
             for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
                 const std::string line = head.substr(at + 2, head.find("\r\n", at + 2) - at - 2);
-                if (strncasecmp(line.c_str(), "Content-Length:", 15) == 0) length = std::stoul(line.substr(15));
+                if (strncasecmp(line.c_str(), "Content-Length:", 15) == 0)
+                    length = std::stoul(line.substr(15));
             }
             buffer.erase(0, headerEnd + 4);
             while (open && buffer.size() < length) open = readMore();
@@ -173,7 +183,8 @@ struct LoopbackHttpServer::Impl {
     }
 };
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler, const std::string& caFile) : impl_(std::make_unique<Impl>()) {
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, const std::string& caFile)
+    : impl_(std::make_unique<Impl>()) {
     impl_->handler = std::move(handler);
     if (!caFile.empty()) impl_->tls = makeServerContext(caFile);
     impl_->listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -224,9 +235,10 @@ int LoopbackHttpServer::connections() const {
     return impl_->connections;
 }
 
-std::string LoopbackHttpServer::answer(int status, const std::string& body, const std::vector<std::string>& headers) {
-    std::string out = "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\n";
+std::string LoopbackHttpServer::answer(int status, const std::string& body,
+                                       const std::vector<std::string>& headers) {
+    std::string out = "HTTP/1.1 " + std::to_string(status) +
+                      " Status\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     for (const auto& line : headers) out += line + "\r\n";
     return out + "\r\n" + body;
 }

@@ -36,7 +36,8 @@ public:
     int connections() const;
 
     // A whole answer: the status line, Content-Length, the extra header lines and the body.
-    static std::string answer(int status, const std::string& body, const std::vector<std::string>& headers = {});
+    static std::string answer(int status, const std::string& body,
+                              const std::vector<std::string>& headers = {});
 
 private:
     struct Impl;
