@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include "platform/dispatch/WorkQueue.h"
@@ -193,6 +194,28 @@ TEST(HttpClientOnce, ARequestWhoseConnectionClosesUnansweredIsNotSentAgain) {
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[1].connection, requests[0].connection) << "the first connection was reused";
     EXPECT_EQ(requests[3].connection, requests[2].connection) << "the healthy connection was reused";
+}
+
+// Redirects are followed, a 307 sending the same request to its new address, up to 16 of them.
+TEST(HttpClientOnce, RedirectsAreFollowedUpToSixteen) {
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request& r) -> std::optional<std::string> {
+        if (r.target == "/moved") return LoopbackHttpServer::answer(307, "", {"Location: /ok"});
+        if (r.target == "/loop") return LoopbackHttpServer::answer(307, "", {"Location: /loop"});
+        return LoopbackHttpServer::answer(200, r.body);
+    });
+    kivo::WorkQueue completions("test.http.redirects", 1);
+    HttpClient client(completions);
+
+    Exchange moved = exchange(client, post(server.baseUrl() + "/moved"));
+    ASSERT_FALSE(moved.error) << moved.error->description;
+    EXPECT_EQ(moved.data, "order=1");
+    ASSERT_TRUE(moved.response);
+    EXPECT_EQ(moved.response->url, server.baseUrl() + "/ok");
+    EXPECT_TRUE(exchange(client, post(server.baseUrl() + "/loop")).error);
+
+    std::map<std::string, int> arrivals;
+    for (const auto& r : server.requests()) ++arrivals[r.target];
+    EXPECT_EQ(arrivals, (std::map<std::string, int>{{"/moved", 1}, {"/ok", 1}, {"/loop", 17}}));
 }
 
 // The body is collected up to the request's cap once decoded, however small it is on the wire; past
