@@ -18,6 +18,7 @@
 
 #include "core/bridge/CallIdentifier.h"
 #include "engine/UnityFrameworkABI.h"
+#include "platform/foundation/JsonReader.h"
 
 struct PaliskEngineInstance {};
 
@@ -210,7 +211,7 @@ void sendMessage(PaliskEngineInstance*, const char* object, const char* method, 
         std::fflush(stdout);
     }
     if (method && std::string(method) == "ReceivePlatformReceipt" && message) {
-        kivo::Json answer = kivo::Json::parse(message, nullptr, false);
+        kivo::Json answer = kivo::readJson(message).value_or(kivo::Json());
         if (answer.is_object() && answer.contains("callbackId")) {
             const int64_t id = kivo::callIdentifierOf(answer);
             std::lock_guard lock(e.mutex);

@@ -13,6 +13,7 @@
 #include "core/bridge/KivoSDK_Unity_IOSPlugin.h"
 #include "core/tools/KivoSDK_ViewTool.h"
 #include "fuzz/FuzzEnvironment.h"
+#include "platform/foundation/JsonReader.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/webkit/WebKit.h"
 
@@ -63,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // also posted as the value it spells (a page may post an object or a number).
     webView->postScriptMessage(KivoSDK_WebCallNative_Name, text);
     kivo::fuzz::drainMainQueue();
-    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!value.is_discarded() && !value.is_string()) {
-        if (auto again = openWebView()) again->postScriptMessage(KivoSDK_WebCallNative_Name, value);
+    // Read as the web engine reads what a page posts.
+    std::optional<Json> value = kivo::readJson(text);
+    if (value && !value->is_string()) {
+        if (auto again = openWebView()) again->postScriptMessage(KivoSDK_WebCallNative_Name, *value);
         kivo::fuzz::drainMainQueue();
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "core/tools/JsonWriter.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/TraceScrub.h"
+#include "platform/foundation/JsonReader.h"
 #include "server/KivoSDK_PhpApi_Api.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 #include "server/KivoSDK_PhpApi_HttpTool_Param.h"
@@ -15,39 +16,15 @@ namespace {
 
 std::atomic<double> g_timeoutInterval{KivoSDK_PhpApi_HttpTool::defaultTimeoutInterval};
 
-// Reads a body only to learn why it is not JSON.
-class ParseErrorReader : public nlohmann::json_sax<Json> {
-public:
-    std::string message = "invalid JSON";
-
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
-        message = error.what();
-        return false;
-    }
-};
-
 // A JSON object or array, as the backend's replies are; nothing otherwise, with the reason.
 std::optional<Json> parseReply(const std::string& data, std::string& reason) {
-    Json parsed = Json::parse(data, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
-        ParseErrorReader reader;
-        Json::sax_parse(data, &reader);
-        reason = "{description = \"" + reader.message + "\"}";
+    std::string why;
+    std::optional<Json> parsed = kivo::readJson(data, &why);
+    if (!parsed) {
+        reason = "{description = \"" + why + "\"}";
         return std::nullopt;
     }
-    if (!parsed.is_object() && !parsed.is_array()) {
+    if (!parsed->is_object() && !parsed->is_array()) {
         reason = "{description = \"JSON text did not start with array or object\"}";
         return std::nullopt;
     }

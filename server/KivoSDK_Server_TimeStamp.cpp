@@ -1,11 +1,13 @@
 #include "server/KivoSDK_Server_TimeStamp.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
 #include "core/tools/Values.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ResetForTesting.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
@@ -18,17 +20,31 @@ namespace {
 
 constexpr double kTickSeconds = 1.0;
 constexpr int32_t kHeartbeatApi = 0;
+// 2001-01-01 and 2100-01-01: a server time outside is no clock's, and one near the end of the
+// 64-bit range would wrap as it ticks.
+constexpr int64_t kEarliestTime = 978307200;
+constexpr int64_t kLatestTime = 4102444800;
 
 // Whole seconds of a reply's time stamp (a number or a decimal text); 0 when it has none.
 int64_t secondsOf(const std::optional<kivo::Json>& stamp) {
     if (!stamp) return 0;
+    if (stamp->is_number_unsigned()) return int64_t(std::min<uint64_t>(stamp->get<uint64_t>(), INT64_MAX));
     if (stamp->is_number_integer()) return stamp->get<int64_t>();
     if (stamp->is_number_float()) {
         double value = stamp->get<double>();
-        return std::isfinite(value) && std::abs(value) < 9.0e18 ? static_cast<int64_t>(value) : 0;
+        if (std::isnan(value)) return 0;
+        return std::abs(value) < 9.0e18 ? static_cast<int64_t>(value) : value > 0 ? INT64_MAX : INT64_MIN;
     }
     if (stamp->is_string()) return kivo::longLongValue(stamp->get_ref<const std::string&>());
     return 0;
+}
+
+// False, with a console line, for a time no clock shows; 0 (no time at all) says nothing.
+bool isPlausibleTime(int64_t seconds) {
+    if (seconds >= kEarliestTime && seconds <= kLatestTime) return true;
+    if (seconds != 0)
+        kivo::Console::log("Server time " + kivo::decimal(seconds) + " is out of range; ignored");
+    return false;
 }
 
 }  // namespace
@@ -64,7 +80,7 @@ void KivoSDK_Server_TimeStamp::getTimeStampForServer() {
 }
 
 void KivoSDK_Server_TimeStamp::set_ServerTime(int64_t seconds) {
-    if (seconds <= 0) return;
+    if (!isPlausibleTime(seconds)) return;
     std::lock_guard lock(mutex_);
     serverTime.store(seconds);
     restartTimerLocked();
@@ -118,7 +134,7 @@ bool KivoSDK_Server_TimeStamp::isTicking() const {
 
 void KivoSDK_Server_TimeStamp::responseSignTimeOutError(const kivo::Notification& notification) {
     int64_t stamp = kivo::longLongValue(notification.text("timeStamp").value_or(""));
-    if (stamp > 0) {
+    if (isPlausibleTime(stamp)) {
         bool ticking = false;
         {
             std::lock_guard lock(mutex_);

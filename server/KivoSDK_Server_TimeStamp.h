@@ -21,10 +21,10 @@ public:
     void initData();
 
     // Fetches the time unless a fetch is in flight: a plain GET of the login service's heartbeat.
-    // A 200 reply with a time stamp above 0 sets the clock, on the completion queue.
+    // A 200 reply with a plausible time stamp sets the clock, on the completion queue.
     void getTimeStampForServer();
-    // Sets the time and restarts the tick (first beat one second later). A value of 0 or less is
-    // not a time and changes nothing.
+    // Sets the time and restarts the tick (first beat one second later). A value before 2001 or
+    // after 2100 is no time: it changes nothing (said on the console unless it is 0).
     void set_ServerTime(int64_t seconds);
     void startAutoServerTime();
     // One beat: adds a second.

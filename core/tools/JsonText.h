@@ -11,7 +11,7 @@ namespace kivo {
 bool isBlankText(std::string_view text);
 
 // A JSON text read as the SDK reads every text it is handed: a blank text is the empty
-// dictionary; invalid JSON, a scalar, or nesting deeper than 512 levels give nothing.
+// dictionary; invalid JSON, a scalar, or nesting deeper than kMaxJsonDepth give nothing.
 std::optional<Json> parseJsonContainer(std::string_view text);
 
 }  // namespace kivo

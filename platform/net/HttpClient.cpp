@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
 #include "platform/dispatch/WorkQueue.h"
+#include "platform/foundation/Console.h"
 
 namespace kivo {
 namespace {
@@ -31,11 +35,6 @@ constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
 }
 
 // "scheme://host:port", the unit connections are limited and reused by; "" when the URL does
@@ -59,6 +58,18 @@ std::string hostKeyOf(const std::string& url) {
     return key;
 }
 
+// The URL without its query or fragment, for the console.
+std::string withoutQuery(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
+
+bool isHttps(const std::string& url) {
+    constexpr std::string_view scheme = "https://";
+    return url.size() >= scheme.size() &&
+           std::equal(scheme.begin(), scheme.end(), url.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 long milliseconds(double seconds) {
     double ms = std::ceil(std::max(seconds, 0.001) * 1000.0);
     return long(std::min(ms, 2147483647.0));
@@ -78,18 +89,49 @@ struct HttpClient::Impl {
         HttpRequest request;
         Completion completion;
         std::string body;
+        bool bodyTooLarge = false;
+        CURL* easy = nullptr;
+        int sends = 0;
+        bool resendRefused = false;
         curl_slist* headers = nullptr;
         char errorBuffer[CURL_ERROR_SIZE] = {};
         // The time-out counts from the call to send, waiting for a connection included.
         SteadyClock::time_point deadline;
         std::string hostKey;
     };
+    static size_t appendBody(char* data, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        if (transfer->body.size() + n > transfer->request.maxBodyBytes) {
+            transfer->bodyTooLarge = true;
+            return 0;  // ends the transfer
+        }
+        transfer->body.append(data, n);
+        return n;
+    }
+
+    // Called each time the request is about to go out. libcurl sends it again on a new connection
+    // when a reused one closed before the answer; the server may have acted on it already, so
+    // only a redirect sends it again.
+    static int beforeSend(void* user, char*, char*, int, int) {
+        auto* transfer = static_cast<Transfer*>(user);
+        long redirects = 0;
+        curl_easy_getinfo(transfer->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        if (++transfer->sends > redirects + 1) {
+            transfer->resendRefused = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        return CURL_PREREQFUNC_OK;
+    }
+
     struct Host {
         size_t active = 0;
         std::deque<std::unique_ptr<Transfer>> waiting;
     };
 
     explicit Impl(WorkQueue& queue) : completionQueue(queue) {
+        // The trust store OpenSSL programs take from the environment, where one is named.
+        if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) caFile = file;
         globalInit();
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
@@ -235,14 +277,17 @@ struct HttpClient::Impl {
             easy = curl_easy_init();
         }
         const HttpRequest& request = transfer->request;
+        transfer->easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // What was sent over TLS (tokens, signatures) is never sent again in the clear.
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, isHttps(request.url) ? "https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared store
@@ -262,7 +307,9 @@ struct HttpClient::Impl {
         transfer->headers = curl_slist_append(transfer->headers, "Expect:");
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &beforeSend);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
 
         CURLMcode added = curl_multi_add_handle(multi, easy);
@@ -295,6 +342,16 @@ struct HttpClient::Impl {
         if (result != CURLE_OK) {
             std::string detail =
                 transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+            if (transfer->bodyTooLarge) {
+                detail = "Body larger than " + std::to_string(transfer->request.maxBodyBytes) + " bytes";
+                Console::log("HTTP: the answer of " +
+                             withoutQuery(effective ? effective : transfer->request.url) +
+                             " is larger than " + std::to_string(transfer->request.maxBodyBytes) +
+                             " bytes; transfer ended");
+                transfer->body = std::string();
+            } else if (transfer->resendRefused) {
+                detail = "Connection closed after the request was sent, before an answer";
+            }
             error = HttpError{int(result), std::move(detail), transfer->request.url};
         }
 
@@ -326,6 +383,7 @@ struct HttpClient::Impl {
     }
 
     WorkQueue& completionQueue;
+    std::string caFile;
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;
     std::thread thread;

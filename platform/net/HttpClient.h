@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,10 @@ struct HttpRequest {
     // The whole exchange ends in an error this many seconds after send, waiting for a connection
     // and connecting included.
     double timeoutSeconds = 60.0;
+    // A body larger than this once decoded ends the exchange in an error.
+    size_t maxBodyBytes = defaultMaxBodyBytes;
+
+    static constexpr size_t defaultMaxBodyBytes = 4 << 20;
 };
 
 // The server's answer, whatever its status code.
@@ -41,8 +46,10 @@ struct HttpError {
 // An HTTP client in the manner of a shared URL session: one background thread drives every
 // transfer, connections are kept alive and reused (at most maxConnectionsPerHost per host; more
 // transfers to one host wait their turn in the order they were sent), certificates and host names
-// are verified, cookies are kept in memory, redirects are followed and the environment's proxy
-// settings apply. Completions run on the client's completion queue.
+// are verified, cookies are kept in memory, redirects are followed (never from https to http) and
+// the environment's proxy settings and trust store (SSL_CERT_FILE) apply. A request goes out at
+// most once: when its connection closes after it was sent, the exchange fails. Bodies are capped
+// (maxBodyBytes). Completions run on the client's completion queue.
 class HttpClient {
 public:
     // The body, the response when the server answered, and the error when the exchange failed.

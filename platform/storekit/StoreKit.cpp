@@ -19,7 +19,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/InstalledService.h"
-#include "platform/foundation/Json.h"
+#include "platform/foundation/JsonReader.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/uikit/UIApplication.h"
@@ -237,7 +237,7 @@ std::string SimulatedStore::queueFilePath() {
 Json SimulatedStore::approvedPayments() {
     FileRead read = readFile(queueFilePath());
     if (read.status != FileRead::Status::Read) return Json::array();
-    Json saved = Json::parse(read.contents, nullptr, false);
+    Json saved = readJson(read.contents).value_or(Json());
     if (!saved.is_object() || !saved.contains("approved") || !saved["approved"].is_array())
         return Json::array();
     return saved["approved"];
@@ -329,9 +329,9 @@ Json salvagedQueue(std::string_view text, size_t& kept) {
     bool gathering = false;
     auto keep = [&](std::string_view chunk) {
         chunk = trimmed(chunk);
-        Json value =
-            Json::parse(inDict ? "{" + std::string(chunk) + "}" : std::string(chunk), nullptr, false);
-        if (value.is_discarded() || (inDict && !value.is_object())) return;
+        std::optional<Json> read = readJson(inDict ? "{" + std::string(chunk) + "}" : std::string(chunk));
+        if (!read || (inDict && !read->is_object())) return;
+        Json& value = *read;
         if (inDict) {
             for (auto it = value.begin(); it != value.end(); ++it) out[key][it.key()] = it.value();
         } else {
@@ -360,8 +360,8 @@ Json salvagedQueue(std::string_view text, size_t& kept) {
             } else if (rest == "{") {
                 inDict = true;
                 out[key] = Json::object();
-            } else if (Json value = Json::parse(rest, nullptr, false); !value.is_discarded()) {
-                out[key] = std::move(value);
+            } else if (std::optional<Json> value = readJson(rest)) {
+                out[key] = std::move(*value);
             }
             continue;
         }
@@ -415,7 +415,7 @@ void SimulatedStore::loadQueue() {
     const std::string path = queueFilePath();
     FileRead read = readFile(path);
     if (read.status == FileRead::Status::Missing) return;
-    Json saved = read.status == FileRead::Status::Read ? Json::parse(read.contents, nullptr, false) : Json();
+    Json saved = read.status == FileRead::Status::Read ? readJson(read.contents).value_or(Json()) : Json();
     bool salvaged = false;
     if (!saved.is_object()) {
         size_t kept = 0;
@@ -763,7 +763,7 @@ void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransactio
         if (id && !subscriptionIds_.count(product)) {
             const size_t before = receiptEntries_.size();
             std::erase_if(receiptEntries_, [&](const std::string& entry) {
-                Json e = Json::parse(entry, nullptr, false);
+                Json e = readJson(entry).value_or(Json());
                 return e.is_object() && textIn(e, "transaction_id") == *id;
             });
             receiptChanged = receiptEntries_.size() != before;

@@ -13,6 +13,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/Console.h"
+#include "platform/foundation/JsonReader.h"
 #include "platform/uikit/UIControls.h"
 
 namespace kivo {
@@ -293,8 +294,7 @@ public:
                     g_error_free(error);
                 } else if (value) {
                     if (char* text = jsc_value_to_json(value, 0)) {
-                        json = Json::parse(text, nullptr, false);
-                        if (json.is_discarded()) json = Json();
+                        json = readJson(text).value_or(Json());
                         g_free(text);
                     }
                 }
@@ -386,7 +386,7 @@ private:
         auto view = self->view_.lock();
         if (!view) return;
         char* text = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
-        Json stamped = text ? Json::parse(text, nullptr, false) : Json();
+        Json stamped = text ? readJson(text).value_or(Json()) : Json();
         g_free(text);
         if (!stamped.is_object()) return;
         auto field = [&stamped](const char* key) {
@@ -403,7 +403,7 @@ private:
             if (kind == "close") self->closing_ = frame;
             return;
         }
-        Json inner = Json::parse(field("message"), nullptr, false);
+        Json inner = readJson(field("message")).value_or(Json());
         if (!inner.is_object()) return;
         auto name = inner.find("name");
         if (name == inner.end() || !name->is_string()) return;

@@ -13,6 +13,7 @@
 #include "server/KivoSDK_PhpApi_HttpTool_Param.h"
 #include "tests/server/SandboxClient.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/Polling.h"
 
 using kivo::Json;
 using kivo::test::SandboxBackend;
@@ -188,6 +189,25 @@ TEST_F(Transport, TransportFailuresReachTheFailureCallbackAndTheListener) {
         << "a held request is not recorded yet";
     // The timed-out request, if it reached the sandbox in time.
     EXPECT_LE(backend.sandbox().release(0), 1);
+}
+
+// A heartbeat whose time does not fit, or is no clock's, leaves the server clock as it was: the
+// next request is signed with the time it had.
+TEST_F(Transport, AHeartbeatTimeOutOfRangeLeavesTheServerClockAlone) {
+    auto& serverClock = KivoSDK_Server_TimeStamp::shareInstance();
+    int64_t expected = kivo::test::SandboxClient::kNow;
+    for (const char* stamp : {"9223372036854775807", "18446744073709551615", "1e30", "-5"}) {
+        SCOPED_TRACE(stamp);
+        answer("/api/common/heartbeat", 200, std::string(R"({"code":200,"time":)") + stamp + "}");
+        serverClock.getTimeStampForServer();
+        ASSERT_TRUE(kivo::test::eventually([&] { return !serverClock.o_loading(); }));
+        kivo::test::clock().advance(1);
+        ++expected;
+        answer("/api/user/login", 200, R"({"code":200})");
+        ASSERT_TRUE(post(ESeviceType::loginUrl, 2, Json::object()).reponse);
+        Json fields = backend.sandbox().requests("/api/user/login", /*clear=*/true).at(0)["fields"];
+        EXPECT_EQ(fields["timestamp"], std::to_string(expected));
+    }
 }
 
 // The shared session keeps cookies: what one answer sets, later requests send, whichever handle

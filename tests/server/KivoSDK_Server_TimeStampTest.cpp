@@ -12,6 +12,7 @@
 #include "server/KivoSDK_PhpApi_HttpTool_Listener.h"
 #include "server/KivoSDK_PhpApi_Reponse.h"
 #include "tests/support/Polling.h"
+#include "tests/support/Recorders.h"
 #include "tests/support/TestEnvironment.h"
 
 using kivo::Json;
@@ -98,6 +99,47 @@ TEST_F(ServerClock, SignTimeOutWithoutAUsableTimeLeavesTheClockAlone) {
         settle();
         EXPECT_FALSE(Clock::shareInstance().isTicking());
         EXPECT_EQ(now(), 1767225600);
+    }
+}
+
+// A time no clock shows (or one that would wrap as it ticks) is ignored as an unreadable one is,
+// and named on the console; the fetch's own path is tried against kivo-sandbox.
+TEST_F(ServerClock, ATimeOutOfRangeIsIgnoredWithOneConsoleLine) {
+    struct Case {
+        const char* name;
+        Json stamp;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"largest 64-bit", Json(INT64_MAX), "Server time 9223372036854775807 is out of range; ignored"},
+        {"largest 64-bit as text", Json("9223372036854775807"),
+         "Server time 9223372036854775807 is out of range; ignored"},
+        {"before 2001", Json(978307199), "Server time 978307199 is out of range; ignored"},
+        {"after 2100", Json("4102444801"), "Server time 4102444801 is out of range; ignored"},
+    };
+    auto& c = Clock::shareInstance();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            kivo::test::ConsoleCapture console;
+            signTimeOut(k.stamp);
+            settle();
+            EXPECT_FALSE(c.isTicking());
+            EXPECT_EQ(now(), 1767225600);
+            EXPECT_EQ(console.lines(), (std::vector<std::string>{k.line}));
+        }
+    }
+    kivo::test::ConsoleCapture console;
+    c.set_ServerTime(1700000000);
+    c.set_ServerTime(INT64_MAX);
+    clock.advance(1);
+    EXPECT_EQ(now(), 1700000001);
+    EXPECT_EQ(console.lines(),
+              (std::vector<std::string>{"Server time 9223372036854775807 is out of range; ignored"}));
+    // The edges of the range are times.
+    for (int64_t edge : {978307200LL, 4102444800LL}) {
+        c.set_ServerTime(edge);
+        EXPECT_EQ(now(), edge);
     }
 }
 
