@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -33,6 +32,16 @@ struct WriteState {
 WriteState& writeState() {
     static auto* state = new WriteState;  // never destroyed: writers may run during exit
     return *state;
+}
+
+// Sets a folder's mode through a descriptor, so that a symbolic link in its place is left alone;
+// false when path is not itself a folder.
+bool setFolderMode(const std::string& path, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::fchmod(fd, mode);
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
@@ -199,13 +208,32 @@ std::optional<std::string> moveAsideDamaged(const std::string& path, std::string
 }
 
 bool makeFolders(const std::string& path, mode_t mode) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (std::filesystem::is_directory(path, ec)) {
-        ::chmod(path.c_str(), mode);
-        return true;
+    if (setFolderMode(path, mode)) return true;
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
     }
-    return false;
+    // Parents first; each folder made here gets its mode set, since mkdir's is masked by the umask.
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (::mkdir(part.c_str(), mode) == 0) {
+            setFolderMode(part, mode);
+        } else if (const int error = errno; error != EEXIST) {
+            struct stat st {};
+            if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                errno = error;
+                return false;
+            }
+        }
+        if (end == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kivo

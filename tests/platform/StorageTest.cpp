@@ -583,6 +583,36 @@ TEST_F(AtomicFileTest, ReplacesTheFileWithTheGivenModeAndNoTemporaryLeft) {
     EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"f", std::string(250, 'n')}));
 }
 
+// The app's files are its own: 0600 files and 0700 folders under any umask; a folder that exists is
+// tightened, but not through a link in its place.
+TEST_F(AtomicFileTest, FilesAndFoldersAreTheOwnersAloneWhateverTheUmask) {
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    for (const mode_t mask : {mode_t(0), mode_t(077), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        const std::string base = folder + "/umask" + std::to_string(mask);
+        const mode_t old = ::umask(mask);
+        const bool made = makeFolders(base + "/a/b");
+        const bool written = writeFileAtomically(base + "/a/b/f", "x");
+        ::umask(old);
+        ASSERT_TRUE(made && written);
+        for (const auto& dir : {base, base + "/a", base + "/a/b"}) EXPECT_EQ(modeOf(dir), 0700u) << dir;
+        EXPECT_EQ(modeOf(base + "/a/b/f"), 0600u);
+    }
+    const std::string existing = folder + "/existing", target = folder + "/target";
+    for (const auto& path : {existing, target}) {
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    }
+    fs::create_symlink(target, folder + "/link");
+    EXPECT_TRUE(makeFolders(existing));
+    EXPECT_EQ(modeOf(existing), 0700u);
+    EXPECT_TRUE(makeFolders(folder + "/link"));
+    EXPECT_EQ(modeOf(target), 0755u);
+}
+
 TEST_F(AtomicFileTest, FailedWriteLeavesThePathAsItWas) {
     struct Case {
         const char* label;
