@@ -101,8 +101,9 @@ protected:
     std::unique_ptr<SandboxBackend> sandbox;
 };
 
-// A server error or a gateway's page is no answer about the order: an archive eight days old
-// stays. Only a definite refusal (a whole-number code below HTTP 500) deletes it.
+// A server error, a gateway's page, a "come back later", a wrong address or a reply whose code is no
+// refusal is no answer about the order: an archive eight days old stays. Only a definite refusal
+// (HTTP 200 to 299 with a JSON integer code other than 0, 200 and 10022) deletes it.
 TEST_F(PurchaseFaults, AFailingServerNeverDeletesAnArchivedOrder) {
     sandbox->script({kVerifyPath, 502, R"({"code":502,"msg":"Bad Gateway"})", 0, 1});
     {
@@ -134,7 +135,15 @@ TEST_F(PurchaseFaults, AFailingServerNeverDeletesAnArchivedOrder) {
     } replies[] = {
         {500, R"({"message":"Internal Server Error"})", false},
         {502, R"({"code":502,"msg":"Bad Gateway"})", false},
-        {200, R"({"code":10401,"msg":"票据校验失败"})", true},
+        {200, R"({"code":0,"msg":"server failure"})", false},
+        {429, R"({"code":10401,"msg":"Too Many Requests"})", false},
+        {404, R"({"code":10401,"msg":"Not Found"})", false},
+        {500, R"({"code":10401,"msg":"票据校验失败"})", false},
+        {300, R"({"code":5,"msg":"Multiple Choices"})", false},
+        {200, R"({"code":10022,"msg":"sign time out"})", false},
+        {200, R"({"code":"5","msg":"a text"})", false},
+        {200, R"({"code":5.5,"msg":"a fraction"})", false},
+        {299, R"({"code":5,"msg":"票据校验失败"})", true},
     };
     for (const auto& reply : replies) {
         SCOPED_TRACE(reply.body);
