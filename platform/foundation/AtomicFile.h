@@ -10,8 +10,9 @@ namespace kivo {
 
 // Writes a temporary file beside path, flushes it to disk, renames it over path and flushes the
 // folder; on failure the temporary file is removed and path is left as it was. Temporary names
-// ("<kAtomicTempPrefix>XXXXXX") hold nothing of the target's name, so no reader takes one for a file
-// of its own. The file gets mode whatever the umask: the app's files are its own.
+// ("<kAtomicTempPrefix>XXXXXX", six letters or digits) hold nothing of the target's name, so no
+// reader takes one for a file of its own. The file gets mode whatever the umask: the app's files
+// are its own.
 // A failed write writes one console line naming the file and the error, once per file until a
 // write of it succeeds (errno tells the error). Callers keep what did not reach the disk.
 // Lazy skips both flushes: the rename still replaces the file whole and a killed process loses
@@ -21,8 +22,9 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, mod
                          FileSync sync = FileSync::Durable);
 inline constexpr std::string_view kAtomicTempPrefix = ".kivo-tmp-";
 
-// Removes the temporary files a killed writer left in folder; call it before loading a folder's
-// files. Returns how many were removed.
+// Removes the temporary files a killed writer left in folder: names of exactly the writer's pattern
+// that no write of this process is using. Call it before loading a folder's files. Returns how many
+// were removed.
 size_t removeAtomicWriteLeftovers(const std::string& folder);
 
 // Removes path and flushes its folder, so the removal survives a crash. True when path is gone.
@@ -57,6 +59,9 @@ void noteFileWrite(const std::string& path, int error);
 using WriteFault = std::function<int(const std::string& path)>;
 void setWriteFaultForTesting(WriteFault fault);
 int writeFaultFor(const std::string& path);
+// Called with a write's temporary file once it holds the contents, before the rename, for tests
+// that look at a write under way.
+void setBeforeRenameHookForTesting(std::function<void(const std::string& temporary)> hook);
 
 // Creates the folder and every missing parent, each with mode whatever the umask, and sets the
 // folder's own mode when it exists already (never through a symbolic link); true when it exists

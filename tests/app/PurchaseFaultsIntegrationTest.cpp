@@ -159,6 +159,29 @@ TEST_F(PurchaseFaults, AFailingServerNeverDeletesAnArchivedOrder) {
     EXPECT_EQ(stepReports("10316"), 1u);
 }
 
+// An archive whose name begins like the atomic writer's temporary files is an archive all the
+// same: the next launch verifies its order before it goes.
+TEST_F(PurchaseFaults, AnArchiveNamedLikeATemporaryFileIsVerifiedBeforeItGoes) {
+    sandbox->script({kVerifyPath, 500, R"({"message":"Internal Server Error"})", 0, 1});
+    {
+        auto palisk = launch();
+        palisk->send(payLine(1));
+        ASSERT_TRUE(answerTo(*palisk, 1));
+        EXPECT_EQ(palisk->finish(), 0);
+    }
+    auto names = archiveNames();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string renamed = archiveFolder() + "/.kivo-tmp-ord-9.achiver";
+    fs::rename(archiveFolder() + "/" + names[0], renamed);
+    ASSERT_FALSE(allPaid());
+    auto palisk = launch();
+    palisk->send(":advance 8\n");
+    EXPECT_TRUE(eventually([&] { return allPaid() && !fs::exists(renamed); }))
+        << ::testing::PrintToString(archiveNames());
+    EXPECT_EQ(palisk->finish(), 0) << palisk->stderrText();
+    EXPECT_TRUE(allPaid()) << "deleted unverified";
+}
+
 // An archive that cannot be decoded stays where it is and is reported at every launch; one under
 // another name is still an archive: listed by apple/leakOrder, verified and then deleted.
 TEST_F(PurchaseFaults, EveryArchiveIsReadAndAnUnreadableOneStaysInPlace) {

@@ -745,15 +745,24 @@ TEST_F(AtomicFileTest, ReadTellsMissingFromUnreadableFromEmpty) {
 }
 
 TEST_F(AtomicFileTest, LeftoversGoAndRemovalsStay) {
+    // Only the writer's own names go: the prefix and six letters or digits.
     const std::string prefix(kAtomicTempPrefix);
-    for (const auto& name : {prefix + "Ab12Cd", prefix, "d.plist"s, "d.plist.damaged-20260101-000000"s,
-                             "x" + prefix + "1", prefix.substr(0, prefix.size() - 1)}) {
+    const std::vector<std::string> kept = {prefix,
+                                           prefix + "Ab12C",
+                                           prefix + "Ab12Cd7",
+                                           prefix + "Ab-2Cd",
+                                           prefix + "ord-9.achiver",
+                                           prefix.substr(0, prefix.size() - 1),
+                                           "d.plist",
+                                           "d.plist.damaged-20260101-000000",
+                                           "x" + prefix + "1"};
+    for (const auto& name : kept) ASSERT_TRUE(writeFileAtomically(folder + "/" + name, "x"));
+    for (const auto& name : {prefix + "Ab12Cd", prefix + "zZ09aQ"})
         ASSERT_TRUE(writeFileAtomically(folder + "/" + name, "x"));
-    }
     EXPECT_EQ(removeAtomicWriteLeftovers(folder), 2u);
-    EXPECT_EQ(entriesOf(folder),
-              (std::vector<std::string>{prefix.substr(0, prefix.size() - 1), "d.plist",
-                                        "d.plist.damaged-20260101-000000", "x" + prefix + "1"}));
+    auto sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(entriesOf(folder), sorted);
     EXPECT_EQ(removeAtomicWriteLeftovers(folder + "/missing"), 0u);
 
     EXPECT_TRUE(removeFileDurably(folder + "/d.plist"));
@@ -761,6 +770,28 @@ TEST_F(AtomicFileTest, LeftoversGoAndRemovalsStay) {
     ASSERT_TRUE(makeFolders(folder + "/dir") && writeFileAtomically(folder + "/dir/f", "x"));
     EXPECT_FALSE(removeFileDurably(folder + "/dir")) << "a folder is not removed";
     EXPECT_TRUE(fs::exists(folder + "/dir/f"));
+}
+
+// A write under way in this process, on any thread, keeps its temporary file while another
+// folder's load clears leftovers; a killed writer's leftover beside it still goes.
+TEST_F(AtomicFileTest, ATemporaryOfAWriteUnderWaySurvivesARemovalOfLeftovers) {
+    const std::string leftover = folder + "/" + std::string(kAtomicTempPrefix) + "Kill3d";
+    ASSERT_TRUE(writeFileAtomically(leftover, "killed"));
+    std::string temporary;
+    size_t removed = 0;
+    bool survived = false;
+    setBeforeRenameHookForTesting([&](const std::string& tmp) {
+        temporary = tmp;
+        std::thread([&] { removed = removeAtomicWriteLeftovers(folder); }).join();
+        survived = readWholeFile(tmp) == "new";
+    });
+    EXPECT_TRUE(writeFileAtomically(folder + "/store.plist", "new"));
+    setBeforeRenameHookForTesting(nullptr);
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_TRUE(survived) << temporary;
+    EXPECT_EQ(removed, 1u);
+    EXPECT_EQ(readWholeFile(folder + "/store.plist"), "new");
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"store.plist"});
 }
 
 TEST_F(AtomicFileTest, DamagedFilesMoveAsideUnderTimedNamesThatNeverClash) {
