@@ -812,6 +812,11 @@ TEST_F(AtomicFileTest, DamagedFilesMoveAsideUnderTimedNamesThatNeverClash) {
     EXPECT_TRUE(moved[0].starts_with(base));
     EXPECT_EQ(moved[0][base.size() + 8], '-');
     EXPECT_TRUE(moved[1] == moved[0] + "-2" || moved[1].size() == moved[0].size()) << moved[1];
+    // Two files, each still holding its own bytes: the second never replaced the first.
+    EXPECT_NE(moved[1], moved[0]);
+    EXPECT_EQ(readWholeFile(moved[0]), "first");
+    EXPECT_EQ(readWholeFile(moved[1]), "second");
+    EXPECT_EQ(damagedCopies(folder, "store.plist").size(), 2u);
     EXPECT_EQ(console.lines().size(), 2u);
     EXPECT_TRUE(console.contains("not a readable property list"));
 
