@@ -175,9 +175,10 @@ bool lockHome(const std::string& home, std::string* problem) {
     // Never through a link planted there: the pid written below would overwrite its target.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
+        const int error = errno;
         *problem =
             "cannot lock the home " + home + ": " + path +
-            (errno == ELOOP ? std::string(" is a symbolic link") : ": " + std::string(std::strerror(errno)));
+            (error == ELOOP ? std::string(" is a symbolic link") : ": " + std::string(std::strerror(error)));
         return false;
     }
     ::fchmod(fd, 0600);

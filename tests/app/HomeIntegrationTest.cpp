@@ -26,6 +26,18 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// palisk on the test bundle and home, which is to end at once with status 1 before any engine
+// starts, writing one line: that line ("" when it did otherwise).
+std::string refusalOn(const std::string& home) {
+    auto result = kivo::test::runChild(
+        {KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home}, "", 30);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.stdoutLines.empty()) << "no engine started";
+    auto lines = linesOf(result.stderrText);
+    EXPECT_EQ(lines.size(), 1u) << result.stderrText;
+    return lines.size() == 1 ? lines[0] : "";
+}
+
 TEST(PaliskHome, ASecondPaliskOnTheSameHomeExitsNamingTheOneThatHoldsIt) {
     const std::string home = kivo::test::homeDir() + "/palisk";
     LiveChild first(
@@ -37,14 +49,9 @@ TEST(PaliskHome, ASecondPaliskOnTheSameHomeExitsNamingTheOneThatHoldsIt) {
         return kivo::test::answerIn(l, "1").has_value();
     })) << first.stderrText();
 
-    auto second = kivo::test::runChild(
-        {KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home}, "", 30);
-    EXPECT_EQ(second.exitCode, 1);
-    EXPECT_TRUE(second.stdoutLines.empty()) << "no engine started";
-    auto lines = linesOf(second.stderrText);
-    ASSERT_EQ(lines.size(), 1u) << second.stderrText;
-    EXPECT_NE(lines[0].find(home), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("pid " + std::to_string(first.pid())), std::string::npos) << lines[0];
+    const std::string line = refusalOn(home);
+    EXPECT_NE(line.find(home), std::string::npos) << line;
+    EXPECT_NE(line.find("pid " + std::to_string(first.pid())), std::string::npos) << line;
 
     // The first goes on undisturbed, and once it has ended the home is free.
     first.send(kivo::test::requestLine("nosuch", "x", 2, Json::object()));
@@ -102,13 +109,8 @@ TEST(PaliskHome, ALinkAtTheLockEndsPaliskAndLeavesItsTargetAlone) {
         }
         fs::create_symlink(target, home + "/Library/palisk.lock");
 
-        auto result = kivo::test::runChild(
-            {KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home}, "", 30);
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_TRUE(result.stdoutLines.empty()) << "no engine started";
-        auto lines = linesOf(result.stderrText);
-        ASSERT_EQ(lines.size(), 1u) << result.stderrText;
-        EXPECT_NE(lines[0].find(home + "/Library/palisk.lock"), std::string::npos) << lines[0];
+        const std::string line = refusalOn(home);
+        EXPECT_NE(line.find(home + "/Library/palisk.lock"), std::string::npos) << line;
         EXPECT_TRUE(fs::is_symlink(home + "/Library/palisk.lock"));
         if (c.targetExists) {
             EXPECT_EQ(kivo::readWholeFile(target), bytes);

@@ -66,6 +66,18 @@ protected:
         return kivo::test::answerTo(palisk, std::to_string(callbackId));
     }
 
+    // One purchase whose verification the server fails: the name of the archive it leaves.
+    std::string archiveAnUnverifiedOrder() {
+        sandbox->script({kVerifyPath, 500, R"({"message":"Internal Server Error"})", 0, 1});
+        auto palisk = launch();
+        palisk->send(payLine(1));
+        EXPECT_TRUE(answerTo(*palisk, 1));
+        EXPECT_EQ(palisk->finish(), 0);
+        auto names = archiveNames();
+        EXPECT_EQ(names.size(), 1u);
+        return names.size() == 1 ? names[0] : "";
+    }
+
     Json orders() const { return sandbox->state()["orders"]; }
     bool allPaid() const {
         for (const Json& o : orders())
@@ -162,17 +174,10 @@ TEST_F(PurchaseFaults, AFailingServerNeverDeletesAnArchivedOrder) {
 // An archive whose name begins like the atomic writer's temporary files is an archive all the
 // same: the next launch verifies its order before it goes.
 TEST_F(PurchaseFaults, AnArchiveNamedLikeATemporaryFileIsVerifiedBeforeItGoes) {
-    sandbox->script({kVerifyPath, 500, R"({"message":"Internal Server Error"})", 0, 1});
-    {
-        auto palisk = launch();
-        palisk->send(payLine(1));
-        ASSERT_TRUE(answerTo(*palisk, 1));
-        EXPECT_EQ(palisk->finish(), 0);
-    }
-    auto names = archiveNames();
-    ASSERT_EQ(names.size(), 1u);
+    const std::string name = archiveAnUnverifiedOrder();
+    ASSERT_FALSE(name.empty());
     const std::string renamed = archiveFolder() + "/.kivo-tmp-ord-9.achiver";
-    fs::rename(archiveFolder() + "/" + names[0], renamed);
+    fs::rename(archiveFolder() + "/" + name, renamed);
     ASSERT_FALSE(allPaid());
     auto palisk = launch();
     palisk->send(":advance 8\n");
@@ -185,17 +190,10 @@ TEST_F(PurchaseFaults, AnArchiveNamedLikeATemporaryFileIsVerifiedBeforeItGoes) {
 // An archive that cannot be decoded stays where it is and is reported at every launch; one under
 // another name is still an archive: listed by apple/leakOrder, verified and then deleted.
 TEST_F(PurchaseFaults, EveryArchiveIsReadAndAnUnreadableOneStaysInPlace) {
-    sandbox->script({kVerifyPath, 500, R"({"message":"Internal Server Error"})", 0, 1});
-    {
-        auto palisk = launch();
-        palisk->send(payLine(1));
-        ASSERT_TRUE(answerTo(*palisk, 1));
-        EXPECT_EQ(palisk->finish(), 0);
-    }
-    auto names = archiveNames();
-    ASSERT_EQ(names.size(), 1u);
-    const std::string order = names[0].substr(0, names[0].find(".achiver"));
-    fs::rename(archiveFolder() + "/" + names[0], archiveFolder() + "/" + names[0] + ".old");
+    const std::string name = archiveAnUnverifiedOrder();
+    ASSERT_FALSE(name.empty());
+    const std::string order = name.substr(0, name.find(".achiver"));
+    fs::rename(archiveFolder() + "/" + name, archiveFolder() + "/" + name + ".old");
     ASSERT_TRUE(kivo::writeFileAtomically(archiveFolder() + "/junk.achiver", "bplist00 cut short"));
 
     for (int launchNo = 1; launchNo <= 2; ++launchNo) {
@@ -209,8 +207,8 @@ TEST_F(PurchaseFaults, EveryArchiveIsReadAndAnUnreadableOneStaysInPlace) {
         if (launchNo == 1) {
             EXPECT_EQ(listed[0]["order_id"], order);
             palisk->send(":advance 8\n");
-            EXPECT_TRUE(eventually(
-                [&] { return allPaid() && !fs::exists(archiveFolder() + "/" + names[0] + ".old"); }));
+            EXPECT_TRUE(
+                eventually([&] { return allPaid() && !fs::exists(archiveFolder() + "/" + name + ".old"); }));
         }
         EXPECT_TRUE(eventually([&] { return stepReports("10313", "junk.achiver") >= size_t(launchNo * 2); }));
         EXPECT_EQ(palisk->finish(), 0);
