@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -26,6 +25,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/AppEnvironment.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
@@ -167,18 +167,21 @@ bool lockHome(const std::string& home, std::string* problem) {
         return false;
     }
     const std::string library = home + "/Library";
-    std::error_code ec;
-    std::filesystem::create_directories(library, ec);
-    if (ec || !std::filesystem::is_directory(library, ec)) {
-        *problem = "cannot make the home " + home + ": " + (ec ? ec.message() : "not a folder");
+    if (!makeFolders(library, 0700)) {
+        *problem = "cannot make the home " + home + ": " + std::strerror(errno);
         return false;
     }
     const std::string path = library + "/palisk.lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link planted there: the pid written below would overwrite its target.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *problem = "cannot lock the home " + home + ": " + path + ": " + std::strerror(errno);
+        const int error = errno;
+        *problem =
+            "cannot lock the home " + home + ": " + path +
+            (error == ELOOP ? std::string(" is a symbolic link") : ": " + std::string(std::strerror(error)));
         return false;
     }
+    ::fchmod(fd, 0600);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         char buf[32] = {};

@@ -11,18 +11,11 @@ void postEvent(int code, const OptText& text) {
     if (code != 0) KivoSDK::ShareInstance().sendKivoSDKEventAnalytic(code, text);
 }
 
-// "code" as a JSON integer or a text of decimal digits; nothing for any other value or none.
+// "code" when it is a JSON integer; nothing for a text, a fraction, any other value or none.
 std::optional<int64_t> wholeCode(const Json& reply) {
     const Json* code = kivo::member(reply, "code");
-    if (!code) return std::nullopt;
-    if (code->is_number_integer()) return code->get<int64_t>();
-    if (!code->is_string()) return std::nullopt;
-    const std::string& text = code->get_ref<const std::string&>();
-    const size_t digits = text.rfind('-', 0) == 0 ? 1 : 0;
-    if (text.size() <= digits || text.size() > 18) return std::nullopt;
-    for (size_t i = digits; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    return std::stoll(text);
+    if (!code || !code->is_number_integer()) return std::nullopt;
+    return code->get<int64_t>();
 }
 
 }  // namespace

@@ -221,8 +221,7 @@ std::optional<std::vector<Model::Archived>> KivoSDK_AppleOrder_Model::readArchiv
     }
     std::vector<Archived> archives;
     for (const std::string& name : names) {
-        if (name.find(kFileMarker) == std::string::npos || name.rfind(kivo::kAtomicTempPrefix, 0) == 0)
-            continue;
+        if (name.find(kFileMarker) == std::string::npos) continue;
         const std::string path = folder + "/" + name;
         std::string reason;
         Ptr record = readArchive(path, &reason);

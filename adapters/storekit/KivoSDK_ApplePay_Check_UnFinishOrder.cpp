@@ -104,7 +104,8 @@ void KivoSDK_ApplePay_Check_UnFinishOrder::verifySucCallback(const OptText& orde
 }
 
 bool KivoSDK_ApplePay_Check_UnFinishOrder::definiteRefusal(long httpStatus, std::optional<int64_t> code) {
-    return httpStatus > 0 && httpStatus < 500 && code && *code != kSuccessCode && *code != kSignTimeOut;
+    return httpStatus >= 200 && httpStatus <= 299 && code && *code != kServerFailCode &&
+           *code != kSuccessCode && *code != kSignTimeOut;
 }
 
 void KivoSDK_ApplePay_Check_UnFinishOrder::verityFailCallbackWithErrCode(int, bool refusedByBackend) {

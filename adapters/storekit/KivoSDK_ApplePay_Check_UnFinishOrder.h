@@ -24,9 +24,9 @@ public:
     void verifySucCallback(const kivo::OptText& orderId);
     // refusedByBackend: the backend answered and definitely refused the order (definiteRefusal).
     void verityFailCallbackWithErrCode(int code, bool refusedByBackend = false);
-    // A definite refusal: an HTTP status below 500 and a whole-number reply code other than 200
-    // and the signature time-out. A server error, a gateway's page or a reply without a code is
-    // no answer about the order.
+    // A definite refusal: an HTTP status of 200 to 299 and a whole-number reply code other than 0
+    // (the server's failure), 200 and the signature time-out. A server error, a "come back later",
+    // a wrong address or a proxy's page, or a reply without such a code is no answer about the order.
     static bool definiteRefusal(long httpStatus, std::optional<int64_t> code);
 
     std::optional<std::vector<KivoSDK_AppleOrder_Model::Ptr>> o_unFinishOrders() const;
@@ -38,6 +38,7 @@ public:
     static constexpr double kStartDelay = 8.0;
     static constexpr int64_t kMaxAgeSeconds = 604800;
     static constexpr int64_t kCallbackId = 999;
+    static constexpr int64_t kServerFailCode = 0;
     static constexpr int64_t kSuccessCode = 200;
     static constexpr int64_t kSignTimeOut = 10022;
 

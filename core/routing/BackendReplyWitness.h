@@ -6,7 +6,7 @@
 namespace kivo {
 
 // A reply object that is told how the backend answered, before it is answered: the HTTP status
-// and the reply's "code" when that is a whole number. Answers still ignore the HTTP status; only a
+// and the reply's "code" when that is a JSON integer. Answers still ignore the HTTP status; only a
 // decision that throws data away needs it.
 class BackendReplyWitness {
 public:

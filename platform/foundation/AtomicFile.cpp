@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 namespace {
@@ -28,11 +28,36 @@ struct WriteState {
     std::mutex lock;
     std::set<std::string> failing;  // files whose last write failed and was logged
     WriteFault fault;
+    // The temporary files of the writes under way (device and inode), which no removal of
+    // leftovers may take from under their writer.
+    std::set<std::pair<dev_t, ino_t>> writing;
+    std::function<void(const std::string&)> beforeRename;
 };
 
 WriteState& writeState() {
     static auto* state = new WriteState;  // never destroyed: writers may run during exit
     return *state;
+}
+
+// A name the writer gives its temporary files: the prefix and six letters or digits.
+bool isAtomicTempName(std::string_view name) {
+    constexpr size_t kRandomChars = 6;
+    if (name.size() != kAtomicTempPrefix.size() + kRandomChars || !name.starts_with(kAtomicTempPrefix))
+        return false;
+    for (const char c : name.substr(kAtomicTempPrefix.size())) {
+        if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z')) return false;
+    }
+    return true;
+}
+
+// Sets a folder's mode through a descriptor, so that a symbolic link in its place is left alone;
+// false when path is not itself a folder.
+bool setFolderMode(const std::string& path, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::fchmod(fd, mode);
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
@@ -64,6 +89,14 @@ int writeFaultFor(const std::string& path) {
     return state.fault ? state.fault(path) : 0;
 }
 
+void setBeforeRenameHookForTesting(std::function<void(const std::string& temporary)> hook) {
+    WriteState& state = writeState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.beforeRename = std::move(hook);
+}
+
+KIVO_RESET_FOR_TESTING(ResetStage::Platform, [] { setBeforeRenameHookForTesting(nullptr); });
+
 bool syncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -80,11 +113,24 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, mod
     }
     const std::string folder = folderOf(path);
     std::string tmp = folder + "/" + std::string(kAtomicTempPrefix) + "XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    WriteState& state = writeState();
+    std::pair<dev_t, ino_t> inUse{};
+    int fd, openError = 0;
+    {
+        // Made and noted in one step, so that a removal of leftovers never sees it unnoted.
+        std::lock_guard<std::mutex> guard(state.lock);
+        fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0) {
+            openError = errno;
+        } else if (::fstat(fd, &st) == 0) {
+            inUse = {st.st_dev, st.st_ino};
+            state.writing.insert(inUse);
+        }
+    }
     if (fd < 0) {
-        const int error = errno;
-        noteFileWrite(path, error);
-        errno = error;
+        noteFileWrite(path, openError);
+        errno = openError;
         return false;
     }
     const char* p = contents.data();
@@ -103,9 +149,21 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, mod
     if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
     if (error == 0 && sync == FileSync::Durable && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) {
+        std::function<void(const std::string&)> hook;
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            hook = state.beforeRename;
+        }
+        if (hook) hook(tmp);
+    }
     if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(tmp.c_str());
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.writing.erase(inUse);
+    }
     if (error != 0) {
-        ::unlink(tmp.c_str());
         noteFileWrite(path, error);
         errno = error;
         return false;
@@ -118,10 +176,14 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, mod
 size_t removeAtomicWriteLeftovers(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
+    WriteState& state = writeState();
     size_t removed = 0;
     while (dirent* e = ::readdir(dir)) {
-        std::string_view name = e->d_name;
-        if (name.substr(0, kAtomicTempPrefix.size()) != kAtomicTempPrefix) continue;
+        if (!isAtomicTempName(e->d_name)) continue;
+        std::lock_guard<std::mutex> guard(state.lock);
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (state.writing.count({st.st_dev, st.st_ino}) != 0) continue;
         if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
     }
     ::closedir(dir);
@@ -199,13 +261,32 @@ std::optional<std::string> moveAsideDamaged(const std::string& path, std::string
 }
 
 bool makeFolders(const std::string& path, mode_t mode) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (std::filesystem::is_directory(path, ec)) {
-        ::chmod(path.c_str(), mode);
-        return true;
+    if (setFolderMode(path, mode)) return true;
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
     }
-    return false;
+    // Parents first; each folder made here gets its mode set, since mkdir's is masked by the umask.
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (::mkdir(part.c_str(), mode) == 0) {
+            setFolderMode(part, mode);
+        } else if (const int error = errno; error != EEXIST) {
+            struct stat st {};
+            if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                errno = error;
+                return false;
+            }
+        }
+        if (end == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kivo

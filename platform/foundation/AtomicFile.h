@@ -10,19 +10,21 @@ namespace kivo {
 
 // Writes a temporary file beside path, flushes it to disk, renames it over path and flushes the
 // folder; on failure the temporary file is removed and path is left as it was. Temporary names
-// ("<kAtomicTempPrefix>XXXXXX") hold nothing of the target's name, so no reader takes one for a file
-// of its own.
+// ("<kAtomicTempPrefix>XXXXXX", six letters or digits) hold nothing of the target's name, so no
+// reader takes one for a file of its own. The file gets mode whatever the umask: the app's files
+// are its own.
 // A failed write writes one console line naming the file and the error, once per file until a
 // write of it succeeds (errno tells the error). Callers keep what did not reach the disk.
 // Lazy skips both flushes: the rename still replaces the file whole and a killed process loses
 // nothing, but a power cut may; for files whose loss costs only repeated work.
 enum class FileSync { Durable, Lazy };
-bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0644,
+bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0600,
                          FileSync sync = FileSync::Durable);
 inline constexpr std::string_view kAtomicTempPrefix = ".kivo-tmp-";
 
-// Removes the temporary files a killed writer left in folder; call it before loading a folder's
-// files. Returns how many were removed.
+// Removes the temporary files a killed writer left in folder: names of exactly the writer's pattern
+// that no write of this process is using. Call it before loading a folder's files. Returns how many
+// were removed.
 size_t removeAtomicWriteLeftovers(const std::string& folder);
 
 // Removes path and flushes its folder, so the removal survives a crash. True when path is gone.
@@ -57,8 +59,13 @@ void noteFileWrite(const std::string& path, int error);
 using WriteFault = std::function<int(const std::string& path)>;
 void setWriteFaultForTesting(WriteFault fault);
 int writeFaultFor(const std::string& path);
+// Called with a write's temporary file once it holds the contents, before the rename, for tests
+// that look at a write under way.
+void setBeforeRenameHookForTesting(std::function<void(const std::string& temporary)> hook);
 
-// Creates the folder and every missing parent; true when it exists afterwards.
-bool makeFolders(const std::string& path, mode_t mode = 0755);
+// Creates the folder and every missing parent, each with mode whatever the umask, and sets the
+// folder's own mode when it exists already (never through a symbolic link); true when it exists
+// afterwards, else false with errno set.
+bool makeFolders(const std::string& path, mode_t mode = 0700);
 
 }  // namespace kivo

@@ -1,9 +1,11 @@
 // palisk's start: the bundle and home it is given, and one palisk per home.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/foundation/AtomicFile.h"
@@ -14,12 +16,26 @@ using kivo::test::LiveChild;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // The lines of a child's standard error.
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// palisk on the test bundle and home, which is to end at once with status 1 before any engine
+// starts, writing one line: that line ("" when it did otherwise).
+std::string refusalOn(const std::string& home) {
+    auto result = kivo::test::runChild(
+        {KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home}, "", 30);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.stdoutLines.empty()) << "no engine started";
+    auto lines = linesOf(result.stderrText);
+    EXPECT_EQ(lines.size(), 1u) << result.stderrText;
+    return lines.size() == 1 ? lines[0] : "";
 }
 
 TEST(PaliskHome, ASecondPaliskOnTheSameHomeExitsNamingTheOneThatHoldsIt) {
@@ -33,14 +49,9 @@ TEST(PaliskHome, ASecondPaliskOnTheSameHomeExitsNamingTheOneThatHoldsIt) {
         return kivo::test::answerIn(l, "1").has_value();
     })) << first.stderrText();
 
-    auto second = kivo::test::runChild(
-        {KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home}, "", 30);
-    EXPECT_EQ(second.exitCode, 1);
-    EXPECT_TRUE(second.stdoutLines.empty()) << "no engine started";
-    auto lines = linesOf(second.stderrText);
-    ASSERT_EQ(lines.size(), 1u) << second.stderrText;
-    EXPECT_NE(lines[0].find(home), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("pid " + std::to_string(first.pid())), std::string::npos) << lines[0];
+    const std::string line = refusalOn(home);
+    EXPECT_NE(line.find(home), std::string::npos) << line;
+    EXPECT_NE(line.find("pid " + std::to_string(first.pid())), std::string::npos) << line;
 
     // The first goes on undisturbed, and once it has ended the home is free.
     first.send(kivo::test::requestLine("nosuch", "x", 2, Json::object()));
@@ -77,6 +88,87 @@ TEST(PaliskHome, BadStartArgumentsEndAtOnceWithOneLineSayingWhatIsWrong) {
         EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
     }
     EXPECT_EQ(kivo::readWholeFile(plainFile).value_or(""), "keep me");
+}
+
+// A link planted at the lock is never followed: palisk ends as for a home it cannot use and the
+// link's target, there or not, stays as it was.
+TEST(PaliskHome, ALinkAtTheLockEndsPaliskAndLeavesItsTargetAlone) {
+    std::string bytes;
+    for (int i = 0; i < 120; ++i) bytes += char('A' + i % 26);
+    struct Case {
+        const char* label;
+        bool targetExists;
+    } cases[] = {{"to a file elsewhere", true}, {"to nothing yet", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string home = kivo::test::homeDir() + "/linked-" + std::to_string(c.targetExists);
+        const std::string target = kivo::test::homeDir() + "/elsewhere-" + std::to_string(c.targetExists);
+        ASSERT_TRUE(kivo::makeFolders(home + "/Library"));
+        if (c.targetExists) {
+            ASSERT_TRUE(kivo::writeFileAtomically(target, bytes));
+        }
+        fs::create_symlink(target, home + "/Library/palisk.lock");
+
+        const std::string line = refusalOn(home);
+        EXPECT_NE(line.find(home + "/Library/palisk.lock"), std::string::npos) << line;
+        EXPECT_TRUE(fs::is_symlink(home + "/Library/palisk.lock"));
+        if (c.targetExists) {
+            EXPECT_EQ(kivo::readWholeFile(target), bytes);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        }
+    }
+}
+
+// What the app keeps is its own, as in a phone's sandbox: whatever the umask, every file palisk
+// writes in its home is 0600 and every folder it makes 0700. A short session leaves a paid order
+// archived (its verification failed), a game report kept (the report service failed), the store's
+// files, the user defaults, the keychain and the failed-report store.
+TEST(PaliskHome, EverythingPaliskKeepsIsTheUsersAloneWhateverTheUmask) {
+    auto sandbox = kivo::test::startSandboxForBundle();
+    sandbox->script({"/api/recharge/notify/apple", 500, R"({"message":"Internal Server Error"})", 0, 0});
+    sandbox->script({"/api/game_trace/step_report", 500, R"({"message":"Internal Server Error"})", 0, 0});
+    for (const mode_t mask : {mode_t(000), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const std::string home = kivo::test::homeDir() + "/umask" + std::to_string(mask);
+        const mode_t saved = ::umask(mask);  // inherited by the child
+        LiveChild palisk(
+            {KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home", home, "--manual-clock"});
+        ::umask(saved);
+        ASSERT_TRUE(palisk.started());
+        Json pay = {{"mainOrder", "apple"},
+                    {"productInfo", {{"pay_product_id", "com.palisk.demo.gems60"}, {"extension", "modes"}}}};
+        palisk.send(kivo::test::requestLine("kivo", "pay", 1, pay));
+        ASSERT_TRUE(kivo::test::answerTo(palisk, "1")) << palisk.stderrText();
+        palisk.send(kivo::test::requestLine("trace", "gameStep", 2, Json{{"report", "kept"}}));
+        ASSERT_TRUE(kivo::test::answerTo(palisk, "2")) << palisk.stderrText();
+        EXPECT_EQ(palisk.finish(), 0) << palisk.stderrText();
+
+        std::set<std::string> files;
+        auto expectMode = [](const fs::path& path, mode_t want) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+            EXPECT_EQ(st.st_mode & 07777, want) << path;
+        };
+        expectMode(home, 0700);
+        for (const auto& entry : fs::recursive_directory_iterator(home)) {
+            const std::string relative = fs::relative(entry.path(), home).string();
+            // The report journal's mode belongs to the failed-report store, which sets it itself.
+            if (relative == "Documents/Kivo_FailTrace/KivoSDKTrace.journal") continue;
+            ASSERT_FALSE(entry.is_symlink()) << relative;
+            if (entry.is_directory()) {
+                expectMode(entry.path(), 0700);
+            } else {
+                files.insert(relative.substr(0, relative.find('/', relative.find('/') + 1)));
+                expectMode(entry.path(), 0600);
+            }
+        }
+        // The session did write what it should have.
+        for (const char* kept :
+             {"Documents/Kivo_AppleOrder", "Documents/Kivo_FailTrace", "Library/Preferences",
+              "Library/Keychain", "Library/palisk.lock", "StoreKit/PaymentQueue.json", "StoreKit/receipt"})
+            EXPECT_TRUE(files.count(kept)) << kept << " in " << ::testing::PrintToString(files);
+    }
 }
 
 }  // namespace

@@ -66,6 +66,18 @@ protected:
         return kivo::test::answerTo(palisk, std::to_string(callbackId));
     }
 
+    // One purchase whose verification the server fails: the name of the archive it leaves.
+    std::string archiveAnUnverifiedOrder() {
+        sandbox->script({kVerifyPath, 500, R"({"message":"Internal Server Error"})", 0, 1});
+        auto palisk = launch();
+        palisk->send(payLine(1));
+        EXPECT_TRUE(answerTo(*palisk, 1));
+        EXPECT_EQ(palisk->finish(), 0);
+        auto names = archiveNames();
+        EXPECT_EQ(names.size(), 1u);
+        return names.size() == 1 ? names[0] : "";
+    }
+
     Json orders() const { return sandbox->state()["orders"]; }
     bool allPaid() const {
         for (const Json& o : orders())
@@ -101,8 +113,9 @@ protected:
     std::unique_ptr<SandboxBackend> sandbox;
 };
 
-// A server error or a gateway's page is no answer about the order: an archive eight days old
-// stays. Only a definite refusal (a whole-number code below HTTP 500) deletes it.
+// A server error, a gateway's page, a "come back later", a wrong address or a reply whose code is no
+// refusal is no answer about the order: an archive eight days old stays. Only a definite refusal
+// (HTTP 200 to 299 with a JSON integer code other than 0, 200 and 10022) deletes it.
 TEST_F(PurchaseFaults, AFailingServerNeverDeletesAnArchivedOrder) {
     sandbox->script({kVerifyPath, 502, R"({"code":502,"msg":"Bad Gateway"})", 0, 1});
     {
@@ -134,7 +147,15 @@ TEST_F(PurchaseFaults, AFailingServerNeverDeletesAnArchivedOrder) {
     } replies[] = {
         {500, R"({"message":"Internal Server Error"})", false},
         {502, R"({"code":502,"msg":"Bad Gateway"})", false},
-        {200, R"({"code":10401,"msg":"票据校验失败"})", true},
+        {200, R"({"code":0,"msg":"server failure"})", false},
+        {429, R"({"code":10401,"msg":"Too Many Requests"})", false},
+        {404, R"({"code":10401,"msg":"Not Found"})", false},
+        {500, R"({"code":10401,"msg":"票据校验失败"})", false},
+        {300, R"({"code":5,"msg":"Multiple Choices"})", false},
+        {200, R"({"code":10022,"msg":"sign time out"})", false},
+        {200, R"({"code":"5","msg":"a text"})", false},
+        {200, R"({"code":5.5,"msg":"a fraction"})", false},
+        {299, R"({"code":5,"msg":"票据校验失败"})", true},
     };
     for (const auto& reply : replies) {
         SCOPED_TRACE(reply.body);
@@ -150,20 +171,29 @@ TEST_F(PurchaseFaults, AFailingServerNeverDeletesAnArchivedOrder) {
     EXPECT_EQ(stepReports("10316"), 1u);
 }
 
+// An archive whose name begins like the atomic writer's temporary files is an archive all the
+// same: the next launch verifies its order before it goes.
+TEST_F(PurchaseFaults, AnArchiveNamedLikeATemporaryFileIsVerifiedBeforeItGoes) {
+    const std::string name = archiveAnUnverifiedOrder();
+    ASSERT_FALSE(name.empty());
+    const std::string renamed = archiveFolder() + "/.kivo-tmp-ord-9.achiver";
+    fs::rename(archiveFolder() + "/" + name, renamed);
+    ASSERT_FALSE(allPaid());
+    auto palisk = launch();
+    palisk->send(":advance 8\n");
+    EXPECT_TRUE(eventually([&] { return allPaid() && !fs::exists(renamed); }))
+        << ::testing::PrintToString(archiveNames());
+    EXPECT_EQ(palisk->finish(), 0) << palisk->stderrText();
+    EXPECT_TRUE(allPaid()) << "deleted unverified";
+}
+
 // An archive that cannot be decoded stays where it is and is reported at every launch; one under
 // another name is still an archive: listed by apple/leakOrder, verified and then deleted.
 TEST_F(PurchaseFaults, EveryArchiveIsReadAndAnUnreadableOneStaysInPlace) {
-    sandbox->script({kVerifyPath, 500, R"({"message":"Internal Server Error"})", 0, 1});
-    {
-        auto palisk = launch();
-        palisk->send(payLine(1));
-        ASSERT_TRUE(answerTo(*palisk, 1));
-        EXPECT_EQ(palisk->finish(), 0);
-    }
-    auto names = archiveNames();
-    ASSERT_EQ(names.size(), 1u);
-    const std::string order = names[0].substr(0, names[0].find(".achiver"));
-    fs::rename(archiveFolder() + "/" + names[0], archiveFolder() + "/" + names[0] + ".old");
+    const std::string name = archiveAnUnverifiedOrder();
+    ASSERT_FALSE(name.empty());
+    const std::string order = name.substr(0, name.find(".achiver"));
+    fs::rename(archiveFolder() + "/" + name, archiveFolder() + "/" + name + ".old");
     ASSERT_TRUE(kivo::writeFileAtomically(archiveFolder() + "/junk.achiver", "bplist00 cut short"));
 
     for (int launchNo = 1; launchNo <= 2; ++launchNo) {
@@ -177,8 +207,8 @@ TEST_F(PurchaseFaults, EveryArchiveIsReadAndAnUnreadableOneStaysInPlace) {
         if (launchNo == 1) {
             EXPECT_EQ(listed[0]["order_id"], order);
             palisk->send(":advance 8\n");
-            EXPECT_TRUE(eventually(
-                [&] { return allPaid() && !fs::exists(archiveFolder() + "/" + names[0] + ".old"); }));
+            EXPECT_TRUE(
+                eventually([&] { return allPaid() && !fs::exists(archiveFolder() + "/" + name + ".old"); }));
         }
         EXPECT_TRUE(eventually([&] { return stepReports("10313", "junk.achiver") >= size_t(launchNo * 2); }));
         EXPECT_EQ(palisk->finish(), 0);

@@ -583,6 +583,36 @@ TEST_F(AtomicFileTest, ReplacesTheFileWithTheGivenModeAndNoTemporaryLeft) {
     EXPECT_EQ(entriesOf(folder), (std::vector<std::string>{"f", std::string(250, 'n')}));
 }
 
+// The app's files are its own: 0600 files and 0700 folders under any umask; a folder that exists is
+// tightened, but not through a link in its place.
+TEST_F(AtomicFileTest, FilesAndFoldersAreTheOwnersAloneWhateverTheUmask) {
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    for (const mode_t mask : {mode_t(0), mode_t(077), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        const std::string base = folder + "/umask" + std::to_string(mask);
+        const mode_t old = ::umask(mask);
+        const bool made = makeFolders(base + "/a/b");
+        const bool written = writeFileAtomically(base + "/a/b/f", "x");
+        ::umask(old);
+        ASSERT_TRUE(made && written);
+        for (const auto& dir : {base, base + "/a", base + "/a/b"}) EXPECT_EQ(modeOf(dir), 0700u) << dir;
+        EXPECT_EQ(modeOf(base + "/a/b/f"), 0600u);
+    }
+    const std::string existing = folder + "/existing", target = folder + "/target";
+    for (const auto& path : {existing, target}) {
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    }
+    fs::create_symlink(target, folder + "/link");
+    EXPECT_TRUE(makeFolders(existing));
+    EXPECT_EQ(modeOf(existing), 0700u);
+    EXPECT_TRUE(makeFolders(folder + "/link"));
+    EXPECT_EQ(modeOf(target), 0755u);
+}
+
 TEST_F(AtomicFileTest, FailedWriteLeavesThePathAsItWas) {
     struct Case {
         const char* label;
@@ -715,15 +745,24 @@ TEST_F(AtomicFileTest, ReadTellsMissingFromUnreadableFromEmpty) {
 }
 
 TEST_F(AtomicFileTest, LeftoversGoAndRemovalsStay) {
+    // Only the writer's own names go: the prefix and six letters or digits.
     const std::string prefix(kAtomicTempPrefix);
-    for (const auto& name : {prefix + "Ab12Cd", prefix, "d.plist"s, "d.plist.damaged-20260101-000000"s,
-                             "x" + prefix + "1", prefix.substr(0, prefix.size() - 1)}) {
+    const std::vector<std::string> kept = {prefix,
+                                           prefix + "Ab12C",
+                                           prefix + "Ab12Cd7",
+                                           prefix + "Ab-2Cd",
+                                           prefix + "ord-9.achiver",
+                                           prefix.substr(0, prefix.size() - 1),
+                                           "d.plist",
+                                           "d.plist.damaged-20260101-000000",
+                                           "x" + prefix + "1"};
+    for (const auto& name : kept) ASSERT_TRUE(writeFileAtomically(folder + "/" + name, "x"));
+    for (const auto& name : {prefix + "Ab12Cd", prefix + "zZ09aQ"})
         ASSERT_TRUE(writeFileAtomically(folder + "/" + name, "x"));
-    }
     EXPECT_EQ(removeAtomicWriteLeftovers(folder), 2u);
-    EXPECT_EQ(entriesOf(folder),
-              (std::vector<std::string>{prefix.substr(0, prefix.size() - 1), "d.plist",
-                                        "d.plist.damaged-20260101-000000", "x" + prefix + "1"}));
+    auto sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(entriesOf(folder), sorted);
     EXPECT_EQ(removeAtomicWriteLeftovers(folder + "/missing"), 0u);
 
     EXPECT_TRUE(removeFileDurably(folder + "/d.plist"));
@@ -731,6 +770,28 @@ TEST_F(AtomicFileTest, LeftoversGoAndRemovalsStay) {
     ASSERT_TRUE(makeFolders(folder + "/dir") && writeFileAtomically(folder + "/dir/f", "x"));
     EXPECT_FALSE(removeFileDurably(folder + "/dir")) << "a folder is not removed";
     EXPECT_TRUE(fs::exists(folder + "/dir/f"));
+}
+
+// A write under way in this process, on any thread, keeps its temporary file while another
+// folder's load clears leftovers; a killed writer's leftover beside it still goes.
+TEST_F(AtomicFileTest, ATemporaryOfAWriteUnderWaySurvivesARemovalOfLeftovers) {
+    const std::string leftover = folder + "/" + std::string(kAtomicTempPrefix) + "Kill3d";
+    ASSERT_TRUE(writeFileAtomically(leftover, "killed"));
+    std::string temporary;
+    size_t removed = 0;
+    bool survived = false;
+    setBeforeRenameHookForTesting([&](const std::string& tmp) {
+        temporary = tmp;
+        std::thread([&] { removed = removeAtomicWriteLeftovers(folder); }).join();
+        survived = readWholeFile(tmp) == "new";
+    });
+    EXPECT_TRUE(writeFileAtomically(folder + "/store.plist", "new"));
+    setBeforeRenameHookForTesting(nullptr);
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_TRUE(survived) << temporary;
+    EXPECT_EQ(removed, 1u);
+    EXPECT_EQ(readWholeFile(folder + "/store.plist"), "new");
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>{"store.plist"});
 }
 
 TEST_F(AtomicFileTest, DamagedFilesMoveAsideUnderTimedNamesThatNeverClash) {
@@ -751,6 +812,11 @@ TEST_F(AtomicFileTest, DamagedFilesMoveAsideUnderTimedNamesThatNeverClash) {
     EXPECT_TRUE(moved[0].starts_with(base));
     EXPECT_EQ(moved[0][base.size() + 8], '-');
     EXPECT_TRUE(moved[1] == moved[0] + "-2" || moved[1].size() == moved[0].size()) << moved[1];
+    // Two files, each still holding its own bytes: the second never replaced the first.
+    EXPECT_NE(moved[1], moved[0]);
+    EXPECT_EQ(readWholeFile(moved[0]), "first");
+    EXPECT_EQ(readWholeFile(moved[1]), "second");
+    EXPECT_EQ(damagedCopies(folder, "store.plist").size(), 2u);
     EXPECT_EQ(console.lines().size(), 2u);
     EXPECT_TRUE(console.contains("not a readable property list"));
 

@@ -127,6 +127,8 @@ TEST_F(OrderArchive, LoadingReadsEveryArchiveNamedSoAndLeavesUnreadableOnesInPla
     std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/b.txt");
     // What a writer killed mid-write leaves: a temporary file holding a whole archive.
     std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/.kivo-tmp-Ab12Cd");
+    // An archive whose name only begins like one.
+    std::filesystem::copy_file(archivePath("b"), archiveFolder() + "/.kivo-tmp-ord-9.achiver");
     kivo::writeFileAtomically(archiveFolder() + "/broken.achiver", "not an archive");
     // An archive whose root is not a record.
     auto other = kivo::NSKeyedArchiver::archivedDataWithRootObject(Json{{"order_id", "c"}}, true, nullptr);
@@ -142,7 +144,8 @@ TEST_F(OrderArchive, LoadingReadsEveryArchiveNamedSoAndLeavesUnreadableOnesInPla
         std::multiset<std::string> files;
         for (const auto& a : *loaded)
             files.insert(*a.record->order_id + " " + std::filesystem::path(a.path).filename().string());
-        EXPECT_EQ(files, (std::multiset<std::string>{"a a.achiver", "b b.achiver", "b c.achiver.old"}));
+        EXPECT_EQ(files, (std::multiset<std::string>{"a a.achiver", "b b.achiver", "b c.achiver.old",
+                                                     "b .kivo-tmp-ord-9.achiver"}));
         EXPECT_FALSE(std::filesystem::exists(archiveFolder() + "/.kivo-tmp-Ab12Cd"));
         std::set<std::string> names;
         for (const auto& f : events.withCode(10313)) {
@@ -157,7 +160,7 @@ TEST_F(OrderArchive, LoadingReadsEveryArchiveNamedSoAndLeavesUnreadableOnesInPla
         for (const auto& entry : std::filesystem::directory_iterator(archiveFolder()))
             EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos);
     }
-    EXPECT_EQ(Model::checkLeakFromArchiverFile()->size(), 3u);
+    EXPECT_EQ(Model::checkLeakFromArchiverFile()->size(), 4u);
 }
 
 TEST_F(OrderArchive, AnArchiveIsReadableByItsOwnerOnlyAndNeverWrittenOverWhenUnreadable) {

@@ -122,10 +122,10 @@ TEST_F(UnfinishedOrderCheck, SendsArchivedOrdersOneAtATimeAndDeletesVerifiedOnes
     EXPECT_EQ(commits.commits()[0].mainOrder, "orderVerify");
 }
 
-// Only an old order the backend definitely refused goes: an answer below HTTP 500 whose code is a
-// whole number other than 200 and the signature time-out. An offline week, a failing server, a
-// gateway's page, a route that failed, a clock out of step or a time stamp that cannot be read
-// keeps it for the next launch.
+// Only an old order the backend definitely refused goes: an answer of HTTP 200 to 299 whose code is
+// a whole number other than 0 (the server's failure), 200 and the signature time-out. An offline
+// week, a failing server, a "come back later", a wrong address or a proxy's page, a route that
+// failed, a clock out of step or a time stamp that cannot be read keeps it for the next launch.
 TEST_F(UnfinishedOrderCheck, AFailedVerificationDeletesOnlyOldOrdersTheBackendRefused) {
     const int64_t now = 1767225600;
     const std::string week = std::to_string(now - 604800), older = std::to_string(now - 604801);
@@ -142,7 +142,12 @@ TEST_F(UnfinishedOrderCheck, AFailedVerificationDeletesOnlyOldOrdersTheBackendRe
     } cases[] = {
         {"refused-week", week, 30301, Reply{200, 10401}, false},
         {"refused-older", older, 30301, Reply{200, 10401}, true},
-        {"refused-older-404", older, 30301, Reply{404, 10401}, true},
+        {"refused-older-299", older, 30301, Reply{299, 5}, true},
+        {"not-found", older, 30301, Reply{404, 10401}, false},
+        {"come-back-later", older, 30301, Reply{429, 10401}, false},
+        {"redirect-page", older, 30301, Reply{300, 5}, false},
+        {"refusal-in-server-error", older, 30301, Reply{500, 10401}, false},
+        {"server-failure-code", older, 30301, Reply{200, 0}, false},
         {"refused-no-number", std::string("soon"), 30301, Reply{200, 10401}, false},
         {"refused-no-time", std::nullopt, 30301, Reply{200, 10401}, false},
         {"sign-time-out", older, 30301, Reply{200, 10022}, false},
