@@ -227,8 +227,8 @@ bool KivoSDK_BaseWebView::b_HandleUrl(const std::shared_ptr<kivo::WKWebView>&, c
     const bool command = holds("KivoSDK_WebView_go_back") || holds("KivoSDK_WebView_assist_webVC") ||
                          holds("KivoSDK_WebView_outside_browser") || holds("KivoSDK_WebView_specificUrl");
     if (!command) return true;
-    // Commands come only from the game's own page, in its main frame; any other frame or origin
-    // neither acts on them nor loads them.
+    // Commands are navigations of the main frame that the game's own page starts (from any frame
+    // of its origin); any other neither acts on them nor loads them.
     std::optional<std::string> refusal;
     if (!action.targetFrame.mainFrame) {
         refusal = "not the main frame";

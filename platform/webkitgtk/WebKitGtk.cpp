@@ -413,8 +413,8 @@ private:
         webkit_user_content_manager_add_script(manager_, main);
         webkit_user_script_unref(main);
         if (names_.empty()) return;
-        // In every frame, so that a message of a frame the app does not trust still arrives and is
-        // refused by name.
+        // In every frame; one of another origin than the main frame's skips it and has nothing to
+        // post through.
         WebKitUserScript* page =
             webkit_user_script_new(pageWorldScript(names_).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
