@@ -463,8 +463,8 @@ bool KivoSDK_BaseWebView::userContentController_acceptsScriptMessage(const kivo:
         return false;
     }
     if (length > kivo::kMaxScriptMessageLength) {
-        refuseMessage(frame, "longer than " + std::to_string(kivo::kMaxScriptMessageLength) + " characters (" +
-                                 std::to_string(length) + ")");
+        refuseMessage(frame, "longer than " + std::to_string(kivo::kMaxScriptMessageLength) +
+                                 " characters (" + std::to_string(length) + ")");
         return false;
     }
     return true;

@@ -466,7 +466,8 @@ private:
         // Only names registered now are delivered.
         bool known = false;
         for (const auto& n : self->names_) known = known || n == message.name;
-        if (!known || !view->acceptsScriptMessage(message.name, frame, size_t(std::min(length, 1e15))) || tooLong)
+        if (!known || !view->acceptsScriptMessage(message.name, frame, size_t(std::min(length, 1e15))) ||
+            tooLong)
             return;
         if (auto body = optionalText(stamped, "body")) message.body = *body;
         view->deliverScriptMessage(message);

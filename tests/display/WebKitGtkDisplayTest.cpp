@@ -237,18 +237,20 @@ document.dispatchEvent(new CustomEvent('palisk-bridge-message', {detail: JSON.st
   body: JSON.stringify({mainOrder: 'test', subOrder: 'echo', callbackId: 9, args: '{}'})})}));
 top.postMessage('frame:' + has, '*');
 </script></body></html>)");
-    game.page("/page.html", std::string("<html><body>") + kPageFunctions +
-                                "<script>addEventListener('message', function (e) {\n"
-                                "  if (String(e.data).indexOf('frame:') === 0) { document.title = e.data; ask(6); }\n"
-                                "});</script><iframe src='" +
-                                other.url("/frame.html") + "'></iframe></body></html>");
+    game.page("/page.html",
+              std::string("<html><body>") + kPageFunctions +
+                  "<script>addEventListener('message', function (e) {\n"
+                  "  if (String(e.data).indexOf('frame:') === 0) { document.title = e.data; ask(6); }\n"
+                  "});</script><iframe src='" +
+                  other.url("/frame.html") + "'></iframe></body></html>");
     ConsoleCapture console;
     openPage(Json{{"url", game.url("/page.html")}}.dump());
     ASSERT_TRUE(pumpUntil([&] { return title().rfind("answer:", 0) == 0; })) << title();
     settle();
     EXPECT_EQ(echo->calls().size(), 1u);
     EXPECT_NE(title().find("\"callbackId\" : \"6\""), std::string::npos) << title();
-    EXPECT_FALSE(console.contains("message from " + other.origin())) << ::testing::PrintToString(console.lines());
+    EXPECT_FALSE(console.contains("message from " + other.origin()))
+        << ::testing::PrintToString(console.lines());
     // The frame had told the page it had no handler before the page asked.
     EXPECT_EQ(echo->calls().size(), 1u);
 }
@@ -291,12 +293,15 @@ TEST_F(RealWebPage, ACommandInAnIframesAddressIsIgnored) {
     EXPECT_EQ(webView()->URL(), game.url("/page.html"));
 }
 
+// A way for the page to go to a command address: a script run in it, cmd being the address.
+struct CommandScript {
+    const char* name;
+    const char* script;
+};
+
 // The game's page gives commands by every usual way of starting a navigation.
 TEST_F(RealWebPage, TheGamesOwnNavigationsGiveCommands) {
-    struct Case {
-        const char* name;
-        const char* script;  // run in the page; cmd is the command address
-    } cases[] = {
+    const CommandScript cases[] = {
         {"location", "location.href = cmd;"},
         {"assign", "location.assign(cmd);"},
         {"link",
@@ -378,10 +383,7 @@ TEST_F(RealWebPage, AForeignFramesCommandNavigationsGiveNoCommand) {
 // takes it over or cancels it, or it moves its history there); a frame of another origin then
 // goes to the same address, with the top window or its own frame. Nothing acts, and the page stays.
 TEST_F(RealWebPage, AStaleNavigationOfTheGameLendsNoCommand) {
-    struct Case {
-        const char* name;
-        const char* script;  // run in the page; cmd is the command address
-    } cases[] = {
+    const CommandScript cases[] = {
         {"intercepted", "route = 'intercept'; location.href = cmd;"},
         {"navigate_intercepted", "route = 'intercept'; navigation.navigate(cmd);"},
         {"cancelled", "route = 'cancel'; location.href = cmd;"},
@@ -396,15 +398,16 @@ addEventListener('message', function (e) {
   if (e.data.how === 'top') top.location = e.data.cmd; else location.href = e.data.cmd;
 });
 </script></body></html>)");
-    game.page("/page.html", "<html><head><title>game</title></head><body><script>\n"
-                            "var route = '';\n"
-                            "navigation.addEventListener('navigate', function (e) {\n"
-                            "  if (route === 'intercept') e.intercept({handler: function () {}});\n"
-                            "  if (route === 'cancel') e.preventDefault();\n"
-                            "  route = '';\n"
-                            "});\n"
-                            "</script><iframe src='" +
-                                other.url("/frame.html") + "'></iframe></body></html>");
+    game.page("/page.html",
+              "<html><head><title>game</title></head><body><script>\n"
+              "var route = '';\n"
+              "navigation.addEventListener('navigate', function (e) {\n"
+              "  if (route === 'intercept') e.intercept({handler: function () {}});\n"
+              "  if (route === 'cancel') e.preventDefault();\n"
+              "  route = '';\n"
+              "});\n"
+              "</script><iframe src='" +
+                  other.url("/frame.html") + "'></iframe></body></html>");
     ConsoleCapture console;
     openPage(Json{{"url", game.url("/page.html")}}.dump());
     ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
@@ -430,7 +433,8 @@ addEventListener('message', function (e) {
     // Closing works the same way: a frame's go_back after the router took the page's over.
     const std::string back = game.url("/p?KivoSDK_WebView_go_back");
     const int before = ignored();
-    run("var cmd = '" + back + "'; route = 'intercept'; location.href = cmd; frames[0].postMessage({how: 'top', cmd: cmd}, '*');");
+    run("var cmd = '" + back +
+        "'; route = 'intercept'; location.href = cmd; frames[0].postMessage({how: 'top', cmd: cmd}, '*');");
     ASSERT_TRUE(pumpUntil([&] { return ignored() > before || !page(); }));
     EXPECT_TRUE(page());
     EXPECT_FALSE(shown("接收指令-关闭web"));
@@ -438,7 +442,8 @@ addEventListener('message', function (e) {
     // The page's own command, left to go, still acts.
     run("location.href = '" + game.url("/x?KivoSDK_WebView_specificUrl=own") + "';");
     ASSERT_TRUE(pumpUntil([&] { return !engine->messagesTo("onRecKivoPhoneMsg").empty(); }));
-    EXPECT_EQ(engine->messagesTo("onRecKivoPhoneMsg")[0].json()["msg"], game.url("/x?KivoSDK_WebView_specificUrl=own"));
+    EXPECT_EQ(engine->messagesTo("onRecKivoPhoneMsg")[0].json()["msg"],
+              game.url("/x?KivoSDK_WebView_specificUrl=own"));
 }
 
 // A command address that the game's page goes to on another origin is never loaded, so that
@@ -530,8 +535,9 @@ TEST_F(RealWebPage, AnOpaqueOriginIsAnotherOrigin) {
 // Frames of the game's origin count as the page, for messages as for commands: one of its address,
 // one without an address of its own (its creator's origin); a sandboxed one has an opaque origin.
 TEST_F(RealWebPage, FramesOfTheGamesOriginAreThePage) {
-    const std::string request = R"(window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify()"
-                                R"({mainOrder: 'test', subOrder: 'echo', callbackId: ID, args: '{}'}));)";
+    const std::string request =
+        R"(window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify()"
+        R"({mainOrder: 'test', subOrder: 'echo', callbackId: ID, args: '{}'}));)";
     auto asking = [&](const char* id) {
         std::string script = request;
         script.replace(script.find("ID"), 2, id);
@@ -540,7 +546,8 @@ TEST_F(RealWebPage, FramesOfTheGamesOriginAreThePage) {
     game.page("/frame.html", "<html><body><script>" + asking("21") + "</script></body></html>");
     game.page("/page.html",
               "<html><body><script>var got = [];\n"
-              "function Kivo_NativeCallWeb(t) { got.push(JSON.parse(t).callbackId); document.title = got.sort().join(); }"
+              "function Kivo_NativeCallWeb(t) { got.push(JSON.parse(t).callbackId); document.title = "
+              "got.sort().join(); }"
               "\n</script><iframe src='/frame.html'></iframe>"
               "<iframe srcdoc=\"<script>" +
                   asking("22") +
@@ -565,12 +572,13 @@ TEST_F(RealWebPage, TheGamesBlobDocumentIsAnswered) {
     std::string html =
         Json(std::string("<html><body>") + kPageFunctions + "<script>ask(12);</script></body></html>").dump();
     for (size_t at = 0; (at = html.find("</", at)) != std::string::npos; at += 3) html.replace(at, 2, "<\\/");
-    game.page("/page.html", "<html><body><script>\n"
-                            "var html = " +
-                                html +
-                                ";\n"
-                                "location.href = URL.createObjectURL(new Blob([html], {type: 'text/html'}));\n"
-                                "</script></body></html>");
+    game.page("/page.html",
+              "<html><body><script>\n"
+              "var html = " +
+                  html +
+                  ";\n"
+                  "location.href = URL.createObjectURL(new Blob([html], {type: 'text/html'}));\n"
+                  "</script></body></html>");
     ConsoleCapture console;
     openPage(Json{{"url", game.url("/page.html")}}.dump());
     ASSERT_TRUE(pumpUntil([&] { return title().rfind("answer:", 0) == 0; }))
@@ -598,7 +606,8 @@ ask(5);
     ASSERT_EQ(events.withCode(12100).size(), 1u);
     EXPECT_EQ(events.withCode(12100)[0].text, "消息接收Json格式有误");
     EXPECT_EQ(events.withCode(12101).size(), 2u);
-    EXPECT_TRUE(console.contains("message from " + game.origin() + " dropped: longer than 4194304 characters"))
+    EXPECT_TRUE(
+        console.contains("message from " + game.origin() + " dropped: longer than 4194304 characters"))
         << ::testing::PrintToString(console.lines());
 }
 

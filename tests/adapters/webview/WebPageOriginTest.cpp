@@ -103,8 +103,9 @@ TEST_F(WebPageOrigin, MessagesAreRefusedBeforeTheirBodyIsRead) {
     for (int i = 0; i < 50; ++i) EXPECT_FALSE(web->acceptsScriptMessage("Kivo_WebCallNative", evil, 10));
     EXPECT_FALSE(web->acceptsScriptMessage("Kivo_Other", game, 10));
     ASSERT_EQ(console.lines().size(), 1u) << ::testing::PrintToString(console.lines());
-    EXPECT_NE(console.lines()[0].find("message from https://game.example dropped: longer than 4194304 characters"),
-              std::string::npos);
+    EXPECT_NE(
+        console.lines()[0].find("message from https://game.example dropped: longer than 4194304 characters"),
+        std::string::npos);
     kivo::test::clock().advance(1);
     EXPECT_FALSE(web->acceptsScriptMessage("Kivo_WebCallNative", evil, 10));
     ASSERT_EQ(console.lines().size(), 2u);
