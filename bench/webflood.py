@@ -11,7 +11,14 @@ peak during it and once no backend request has come for a while after it, by kin
 answers the page got; the backend requests until then, their total and the largest; the drop lines
 on palisk's console; for the big message, the backend requests and the largest.
 
+With --foreign, a page of a loopback origin holds an iframe of another origin that posts messages of
+FOREIGN_MB megabytes for FOREIGN_SECONDS (by the handler, or by forging the bridge's event where it
+has none), while the page pings the SDK and the engine sends requests; reported: palisk's peak
+memory, the page's ping and the engine's round trips (largest, and how many stayed unanswered),
+palisk's CPU time.
+
 usage: xvfb-run -a bench/webflood.py [BUILD_DIR] [--seconds 25] [--rate 10000] [--big-mb 50]
+       xvfb-run -a bench/webflood.py [BUILD_DIR] --foreign [--foreign-seconds 10] [--foreign-mb 10]
 """
 import argparse
 import http.client
@@ -35,6 +42,9 @@ parser.add_argument("--rate", type=int, default=10000)
 parser.add_argument("--big-mb", type=float, default=50)
 parser.add_argument("--quiet-after", type=float, default=5,
                     help="seconds without a backend request that count as quiet after the flood")
+parser.add_argument("--foreign", action="store_true", help="the foreign-frame flood instead")
+parser.add_argument("--foreign-seconds", type=float, default=10)
+parser.add_argument("--foreign-mb", type=float, default=10)
 args = parser.parse_args()
 
 if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
@@ -160,6 +170,136 @@ setTimeout(function () { end('big'); }, 500);
 </script></body></html>"""
 
 
+# The game's page pings the SDK four times a second and ends after the flood with its largest ping
+# and the pings answered; the frame, of another origin, posts big messages as fast as it can.
+FOREIGN_GAME_PAGE = PAGE_HEAD + """var sent = {}, pings = 0, worst = 0, n = 0;
+Kivo_NativeCallWeb = function (text) {
+  var id = JSON.parse(text).callbackId;
+  if (sent[id] === undefined) return;
+  worst = Math.max(worst, Date.now() - sent[id]); delete sent[id]; pings++; answered++;
+};
+var timer = setInterval(function () {
+  sent[++n] = Date.now();
+  post(JSON.stringify({mainOrder: 'sys', subOrder: 'info', callbackId: n, args: JSON.stringify({tag: 'model'})}));
+}, 250);
+setTimeout(function () {
+  clearInterval(timer);
+  setTimeout(function () {
+    for (var id in sent) worst = Math.max(worst, Date.now() - sent[id]);
+    end('foreign_' + pings + '_of_' + n + '_worst_' + worst);
+  }, 2000);
+}, %(ms)d);
+</script><iframe src="%(frame)s"></iframe></body></html>"""
+FOREIGN_FRAME_PAGE = """<html><body><script>
+var body = JSON.stringify({mainOrder: 'sys', subOrder: 'info', callbackId: 9,
+                           args: new Array(%(bytes)d + 1).join('x')});
+function post() {
+  try { window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(body); }
+  catch (e) {
+    document.dispatchEvent(new CustomEvent('palisk-bridge-message',
+        {detail: JSON.stringify({name: 'Kivo_WebCallNative', body: body})}));
+  }
+}
+var until = Date.now() + %(ms)d;
+(function loop() { if (Date.now() < until) { post(); setTimeout(loop, 0); } })();
+</script></body></html>"""
+
+
+def serve(pages):
+    """A loopback origin serving pages (path -> html); its address."""
+    class Page(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *_):
+            pass
+
+        def do_GET(self):
+            html = pages.get(self.path.split("?")[0])
+            self.send_response(200 if html else 404)
+            data = (html or "").encode()
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return f"http://127.0.0.1:{server.server_address[1]}"
+
+
+def cpu_seconds(pid):
+    """User and system time of the process so far."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except OSError:
+        return 0.0
+
+
+def foreign_flood(palisk, lines, sample, peak):
+    ms = int(args.foreign_seconds * 1000)
+    frame_origin = serve({"/frame.html": FOREIGN_FRAME_PAGE % {"bytes": int(args.foreign_mb * 1048576), "ms": ms}})
+    pages = {}
+    game_origin = serve(pages)
+    pages["/game.html"] = FOREIGN_GAME_PAGE % {"ms": ms, "frame": frame_origin + "/frame.html"}
+    before = rss_kib(palisk.pid)
+    peak[0] = before
+    cpu_before = cpu_seconds(palisk.pid)
+    start = time.monotonic()
+    palisk.stdin.write(json.dumps({"mainOrder": "webView", "subOrder": "show", "callbackId": "4",
+                                   "args": json.dumps({"url": game_origin + "/game.html"})}) + "\n")
+    palisk.stdin.flush()
+    # The engine asks twice a second meanwhile.
+    asked = {}
+    answered = {}
+    next_ask = start
+    said = None
+    deadline = start + args.foreign_seconds + 300
+    while time.monotonic() < deadline and said is None:
+        now = time.monotonic()
+        sample()
+        if now >= next_ask and now < start + args.foreign_seconds + 2:
+            call = 100 + len(asked)
+            asked[call] = now
+            palisk.stdin.write(json.dumps({"mainOrder": "sys", "subOrder": "info", "callbackId": str(call),
+                                           "args": json.dumps({"tag": "model"})}) + "\n")
+            palisk.stdin.flush()
+            next_ask = now + 0.5
+        for line in list(lines):
+            if "foreign_" in line and "onRecKivoPhoneMsg" in line:
+                said = line.split("specificUrl=foreign_")[1].split('"')[0].split("\\")[0]
+            if "ReceivePlatformReceipt" in line:
+                for call in asked:
+                    if call not in answered and f'"callbackId" : "{call}"' in line.replace('\\"', '"'):
+                        answered[call] = time.monotonic()
+        time.sleep(0.05)
+    flood_end = time.monotonic()
+    # Late engine answers still count.
+    wait_until = time.monotonic() + 30
+    while len(answered) < len(asked) and time.monotonic() < wait_until:
+        sample()
+        for line in list(lines):
+            for call in asked:
+                if call not in answered and f'"callbackId" : "{call}"' in line.replace('\\"', '"'):
+                    answered[call] = time.monotonic()
+        time.sleep(0.1)
+    cpu = cpu_seconds(palisk.pid) - cpu_before
+    trips = sorted(answered[c] - asked[c] for c in answered)
+    print(f"foreign frame: messages of {args.foreign_mb:g} MiB for {args.foreign_seconds:g} s; the page ended "
+          f"{flood_end - start:.1f} s after it opened")
+    print(f"  palisk resident memory: before {before / 1024:.1f} MiB, peak {peak[0] / 1024:.1f} MiB")
+    if said:
+        pings, rest = said.split("_of_")
+        total, worst = rest.split("_worst_")
+        worst = worst.split("-")[0]
+        print(f"  page pings answered: {pings} of {total}, largest {int(worst) / 1000:.2f} s")
+    else:
+        print("  the page never ended")
+    print(f"  engine round trips: {len(trips)} of {len(asked)} answered, median "
+          f"{(trips[len(trips) // 2] if trips else 0):.2f} s, largest {(trips[-1] if trips else 0):.2f} s")
+    print(f"  palisk CPU time from the page's opening: {cpu:.1f} s")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="palisk-webflood-")
     sandbox = palisk = proxy = None
@@ -240,6 +380,12 @@ def main():
         wait_quiet(time.monotonic(), 60)
         show("warm.html", "warm", "1", 60)
         wait_quiet(time.monotonic(), 60)
+        if args.foreign:
+            foreign_flood(palisk, lines, sample, peak)
+            palisk.stdin.write(":quit\n")
+            palisk.stdin.close()
+            palisk.wait(timeout=60)
+            return
         before = rss_kib(palisk.pid)
         before_kinds = rss_by_mapping(palisk.pid)
         peak[0] = before

@@ -227,8 +227,8 @@ bool KivoSDK_BaseWebView::b_HandleUrl(const std::shared_ptr<kivo::WKWebView>&, c
     const bool command = holds("KivoSDK_WebView_go_back") || holds("KivoSDK_WebView_assist_webVC") ||
                          holds("KivoSDK_WebView_outside_browser") || holds("KivoSDK_WebView_specificUrl");
     if (!command) return true;
-    // Commands come only from the game's own page, in its main frame; any other frame or origin
-    // neither acts on them nor loads them.
+    // Commands are navigations of the main frame that the game's own page starts (from any frame
+    // of its origin); any other neither acts on them nor loads them.
     std::optional<std::string> refusal;
     if (!action.targetFrame.mainFrame) {
         refusal = "not the main frame";
@@ -456,25 +456,49 @@ void KivoSDK_BaseWebView::unRegisterOCAndWebUniversal() {
     updatePageStack(this, nullptr);
 }
 
+bool KivoSDK_BaseWebView::userContentController_acceptsScriptMessage(const kivo::WKFrameInfo& frame,
+                                                                     size_t length) {
+    if (auto refusal = bridgeRefusal(frame)) {
+        refuseMessage(frame, *refusal);
+        return false;
+    }
+    if (length > kivo::kMaxScriptMessageLength) {
+        refuseMessage(frame, "longer than " + std::to_string(kivo::kMaxScriptMessageLength) +
+                                 " characters (" + std::to_string(length) + ")");
+        return false;
+    }
+    return true;
+}
+
 void KivoSDK_BaseWebView::userContentController_didReceiveScriptMessage(
     const kivo::WKScriptMessage& message) {
-    if (auto refusal = bridgeRefusal(message.frameInfo)) {
-        kivo::Console::log("KivoSDK_WebView: message from " + kivo::frameOriginText(message.frameInfo) +
-                           " dropped: " + *refusal);
-        return;
-    }
+    if (auto refusal = bridgeRefusal(message.frameInfo)) return refuseMessage(message.frameInfo, *refusal);
     if (queued_->load() >= kMaxQueuedPageMessages) return dropQueuedOverflow();
     if (o_JSCallOCBlock) o_JSCallOCBlock(message.name, message.body);
 }
 
+void KivoSDK_BaseWebView::refuseMessage(const kivo::WKFrameInfo& frame, const std::string& why) {
+    const std::string from = kivo::frameOriginText(frame);
+    refusalLine_.log([&](int dropped) {
+        return "KivoSDK_WebView: message from " + from + " dropped: " + why +
+               (dropped > 1 ? " (" + std::to_string(dropped) + " dropped since the last line)" : "");
+    });
+}
+
 void KivoSDK_BaseWebView::dropQueuedOverflow() {
-    ++droppedSinceLine_;
+    overflowLine_.log([](int dropped) {
+        return "KivoSDK_WebView: the page has " + std::to_string(kMaxQueuedPageMessages) +
+               " messages unanswered: " + std::to_string(dropped) + " dropped";
+    });
+}
+
+void KivoSDK_BaseWebView::DropLine::log(const std::function<std::string(int dropped)>& line) {
+    ++dropped_;
     const double now = kivo::Clock::current().uptime();
-    if (lastDropLine_ && now - *lastDropLine_ < 1.0) return;
-    lastDropLine_ = now;
-    kivo::Console::log("KivoSDK_WebView: the page has " + std::to_string(kMaxQueuedPageMessages) +
-                       " messages unanswered: " + std::to_string(droppedSinceLine_) + " dropped");
-    droppedSinceLine_ = 0;
+    if (last_ && now - *last_ < 1.0) return;
+    last_ = now;
+    kivo::Console::log(line(dropped_));
+    dropped_ = 0;
 }
 
 std::shared_ptr<void> KivoSDK_BaseWebView::queueTicket() {

@@ -98,8 +98,10 @@ public:
         const std::optional<std::string>& defaultText,
         std::function<void(const std::optional<std::string>&)> completion) override;
     void webViewDidClose(const kivo::WKWebViewPtr& webView, const kivo::WKFrameInfo& closer) override;
-    // Only the game's page may post: other frames and origins are dropped with a console line.
+    // Only the game's page (frames of its origin) may post: other origins, and messages longer
+    // than the cap, are dropped with a console line at most once a second.
     void userContentController_didReceiveScriptMessage(const kivo::WKScriptMessage& message) override;
+    bool userContentController_acceptsScriptMessage(const kivo::WKFrameInfo& frame, size_t length) override;
 
     // Why a frame may not use this page's bridge; nothing when it may.
     std::optional<std::string> bridgeRefusal(const kivo::WKFrameInfo& frame) const;
@@ -122,8 +124,18 @@ private:
     std::shared_ptr<void> queueTicket();
     void dropQueuedOverflow();
     std::shared_ptr<std::atomic<int>> queued_ = std::make_shared<std::atomic<int>>(0);
-    int droppedSinceLine_ = 0;
-    std::optional<double> lastDropLine_;
+    // Console lines of one kind, at most one a second; each tells how many drops it stands for.
+    class DropLine {
+    public:
+        void log(const std::function<std::string(int dropped)>& line);
+
+    private:
+        int dropped_ = 0;
+        std::optional<double> last_;
+    };
+    DropLine overflowLine_;
+    DropLine refusalLine_;
+    void refuseMessage(const kivo::WKFrameInfo& frame, const std::string& why);
 };
 
 class KivoSDK_PRWebView : public KivoSDK_BaseWebView {

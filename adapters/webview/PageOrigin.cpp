@@ -62,7 +62,7 @@ std::optional<PageOrigin> PageOrigin::ofAddress(const std::string& url) {
 }
 
 std::optional<std::string> PageOrigin::refusal(const WKFrameInfo& frame) const {
-    if (!frame.mainFrame) return std::string("not the main frame");
+    // A frame of the page's origin is the page's, whichever frame it is.
     if (file_) {
         auto path = filePath(frame.request.url);
         if (!path || !insideBundle(*path)) return std::string("not a file of the app bundle");

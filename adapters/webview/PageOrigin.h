@@ -8,8 +8,8 @@
 
 namespace kivo {
 
-// Whose scripts may use a page's bridge: the main frame of the origin of the address the game
-// opened, or for a file address any file inside the app bundle.
+// Whose scripts may use a page's bridge: any frame of the origin of the address the game opened,
+// or for a file address any file inside the app bundle.
 class PageOrigin {
 public:
     // Nothing for an address without an origin (no scheme, no host).

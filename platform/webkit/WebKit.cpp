@@ -40,6 +40,11 @@ WKSecurityOrigin WKSecurityOrigin::ofURL(const std::string& url) {
     const std::string scheme = lowered(url.substr(0, colon));
     if (scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") != std::string::npos)
         return origin;
+    // A blob address has the origin of the document that made it, named inside it.
+    if (scheme == "blob") {
+        WKSecurityOrigin inner = ofURL(url.substr(colon + 1));
+        if (inner.protocol == "http" || inner.protocol == "https") return inner;
+    }
     origin.protocol = scheme;
     origin.port = defaultPort(scheme);
     if (url.compare(colon + 1, 2, "//") != 0) return origin;
@@ -221,15 +226,23 @@ std::vector<std::string> WKWebView::scriptMessageHandlerNames() const {
     return names;
 }
 
-bool WKWebView::deliverScriptMessage(const WKScriptMessage& message) {
+std::shared_ptr<WKScriptMessageHandler> WKWebView::handlerFor(const std::string& name) const {
     for (const auto& h : handlers_) {
-        if (h.first != message.name) continue;
-        auto handler = h.second.lock();
-        if (!handler) return false;
-        handler->userContentController_didReceiveScriptMessage(message);
-        return true;
+        if (h.first == name) return h.second.lock();
     }
-    return false;
+    return nullptr;
+}
+
+bool WKWebView::deliverScriptMessage(const WKScriptMessage& message) {
+    auto handler = handlerFor(message.name);
+    if (!handler) return false;
+    handler->userContentController_didReceiveScriptMessage(message);
+    return true;
+}
+
+bool WKWebView::acceptsScriptMessage(const std::string& name, const WKFrameInfo& frame, size_t length) {
+    auto handler = handlerFor(name);
+    return handler && handler->userContentController_acceptsScriptMessage(frame, length);
 }
 
 bool WKWebView::postScriptMessage(const std::string& name, const Json& body) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,7 @@ struct NSURLRequest {
 };
 
 // The origin of a document: scheme, host and port (the scheme's default port when the address
-// names none; 0 for schemes without one).
+// names none; 0 for schemes without one). A blob address has the origin of the web address inside it.
 struct WKSecurityOrigin {
     std::string protocol;
     std::string host;
@@ -73,10 +74,19 @@ struct WKScriptMessage {
 class WKWebView;
 using WKWebViewPtr = std::shared_ptr<WKWebView>;
 
+// The longest text a page may post as one script message; a longer one is refused unread.
+inline constexpr size_t kMaxScriptMessageLength = 4 * 1024 * 1024;
+
 class WKScriptMessageHandler {
 public:
     virtual ~WKScriptMessageHandler() = default;
     virtual void userContentController_didReceiveScriptMessage(const WKScriptMessage& message) = 0;
+    // Asked before a message's body is read, with the length of its text (longer than
+    // kMaxScriptMessageLength: refused whatever the answer); a refusing handler says why itself.
+    virtual bool userContentController_acceptsScriptMessage(const WKFrameInfo& frame, size_t length) {
+        (void)frame;
+        return length <= kMaxScriptMessageLength;
+    }
 };
 
 class WKNavigationDelegate {
@@ -196,6 +206,9 @@ public:
     // ---- engine callbacks ----
     // A message the page posted, with its frame; goes to the handler registered under its name.
     bool deliverScriptMessage(const WKScriptMessage& message);
+    // Whether the handler registered under name takes a message of that frame and length, asked
+    // before the body is read (false when there is none).
+    bool acceptsScriptMessage(const std::string& name, const WKFrameInfo& frame, size_t length);
     WKNavigationActionPolicy decideNavigation(const WKNavigationAction& action);
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
     void setEstimatedProgress(double progress) { progress_ = progress; }
@@ -234,6 +247,7 @@ public:
 private:
     WKWebViewPtr self();
     void handlersChanged();
+    std::shared_ptr<WKScriptMessageHandler> handlerFor(const std::string& name) const;
 
     WKWebViewConfiguration configuration_;
     std::unique_ptr<WKWebViewEngine> engine_;

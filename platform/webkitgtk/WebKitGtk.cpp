@@ -3,11 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dispatch/Clock.h"
@@ -27,29 +30,70 @@ constexpr const char* kBridgeEvent = "palisk-bridge-message";
 
 // Runs in every frame of the bridge world: takes the page's messages from the shared document
 // and stamps them with the frame and the origin its document really has ("null" when opaque),
-// which a page script cannot change from its own world. In the main frame it also tells of the
-// navigations and closes that its own document starts: the navigate event fires only for those
-// started by a document of the main frame's origin, never for another origin's frame.
-constexpr const char* kBridgeWorldScript = R"JS((function () {
+// which a page script cannot change from its own world. Only the main frame and frames of its
+// origin may post: another origin's frame never sends anything, and a message longer than the cap
+// leaves as its length alone. A body that is no well-formed text leaves as no body. In the main
+// frame it also tells of the navigations and closes that its own document starts (the navigate
+// event fires only for those started by a document of the main frame's origin, never for another
+// origin's frame), and of those that will come to no decision: intercepted, cancelled, finished
+// or failed within the document, or moving within it.
+std::string bridgeWorldScript() {
+    return R"JS((function () {
   var handler = window.webkit.messageHandlers.palisk_bridge;
   var main = window.top === window;
+  var limit = )JS" +
+           std::to_string(kMaxScriptMessageLength) + R"JS(;
   function post(kind, extra) {
     var m = {kind: kind, main: main, href: String(location.href), origin: String(self.origin)};
     for (var k in extra) m[k] = extra[k];
     handler.postMessage(m);
   }
+  function mayPost() {
+    if (main || location.protocol === 'file:') return true;
+    try { return top.origin === self.origin; } catch (e) { return false; }
+  }
+  function wellFormed(s) {
+    if (typeof s.isWellFormed === 'function') return s.isWellFormed();
+    return !/[\ud800-\udbff](?![\udc00-\udfff])|(^|[^\ud800-\udbff])[\udc00-\udfff]/.test(s);
+  }
   document.addEventListener('palisk-bridge-message', function (e) {
-    post('message', {message: typeof e.detail === 'string' ? e.detail : null});
+    var detail = e.detail;
+    if (typeof detail !== 'string' || !mayPost()) return;
+    if (detail.length > limit) {
+      // Named by the head of its text alone, as the page's side writes it.
+      var head = /^\{"name":("(?:[^"\\]|\\.){0,200}")/.exec(detail.slice(0, 512)), name = '';
+      try { name = head ? JSON.parse(head[1]) : ''; } catch (x) {}
+      return post('message', {name: name, length: detail.length});
+    }
+    var m;
+    try { m = JSON.parse(detail); } catch (x) { return; }
+    if (!m || typeof m.name !== 'string' || !wellFormed(m.name)) return;
+    var body = typeof m.body === 'string' && wellFormed(m.body) ? m.body : null;
+    post('message', {name: m.name, body: body, length: detail.length});
   }, true);
   if (!main) return;
-  if (window.navigation)
-    navigation.addEventListener('navigate', function (e) { post('navigate', {url: String(e.destination.url)}); });
+  var last = 0;
+  function settled(id) { post('settled', {id: id}); }
+  if (window.navigation) {
+    navigation.addEventListener('navigate', function (e) {
+      var id = ++last;
+      post('navigate', {url: String(e.destination.url), id: id,
+                        moves: !!e.destination.sameDocument && !e.hashChange});
+      setTimeout(function () {
+        if (e.defaultPrevented || e.destination.sameDocument || navigation.transition) settled(id);
+      }, 0);
+    });
+    navigation.addEventListener('navigatesuccess', function () { settled(last); });
+    navigation.addEventListener('navigateerror', function () { settled(last); });
+  }
+  document.addEventListener('palisk-bridge-stop', function () { settled(last); }, true);
   document.addEventListener('palisk-bridge-close', function () { post('close', {}); }, true);
 })();)JS";
+}
 
 // The main frame's page world: window.close() of its own scripts tells the bridge world first
-// (another origin's frame reaches the original close, not this one), and the bridge world's
-// calls of page functions arrive as events.
+// (another origin's frame reaches the original close, not this one), so do a navigation's
+// cancelling and taking over, and the bridge world's calls of page functions arrive as events.
 constexpr const char* kMainPageScript = R"JS((function () {
   var close = window.close;
   try {
@@ -57,6 +101,18 @@ constexpr const char* kMainPageScript = R"JS((function () {
       document.dispatchEvent(new CustomEvent('palisk-bridge-close'));
       return close.apply(window, arguments);
     };
+  } catch (e) {}
+  // A navigation the page's router cancels or takes over comes to no decision: told at once.
+  try {
+    var proto = window.NavigateEvent && NavigateEvent.prototype;
+    ['preventDefault', 'intercept'].forEach(function (name) {
+      var f = proto && proto[name];
+      if (typeof f !== 'function') return;
+      proto[name] = function () {
+        document.dispatchEvent(new CustomEvent('palisk-bridge-stop'));
+        return f.apply(this, arguments);
+      };
+    });
   } catch (e) {}
   document.addEventListener('palisk-bridge-call', function (e) {
     var call;
@@ -96,6 +152,10 @@ std::string pageCallScript(const std::string& name, const std::string& text, con
 std::string pageWorldScript(const std::vector<std::string>& names) {
     const std::string list = Json(names).dump();
     return "(function () {\n"
+           // Another origin's frame gets nothing to post through.
+           "  if (window.top !== window && location.protocol !== 'file:') {\n"
+           "    try { if (top.origin !== self.origin) return; } catch (e) { return; }\n"
+           "  }\n"
            "  var names = " +
            list +
            ";\n"
@@ -343,7 +403,7 @@ private:
     void installScripts() {
         webkit_user_content_manager_remove_all_scripts(manager_);
         WebKitUserScript* bridge = webkit_user_script_new_for_world(
-            kBridgeWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            bridgeWorldScript().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
         webkit_user_content_manager_add_script(manager_, bridge);
         webkit_user_script_unref(bridge);
@@ -353,8 +413,8 @@ private:
         webkit_user_content_manager_add_script(manager_, main);
         webkit_user_script_unref(main);
         if (names_.empty()) return;
-        // In every frame, so that a message of a frame the app does not trust still arrives and is
-        // refused by name.
+        // In every frame; one of another origin than the main frame's skips it and has nothing to
+        // post through.
         WebKitUserScript* page =
             webkit_user_script_new(pageWorldScript(names_).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -381,41 +441,80 @@ private:
         }
     }
 
+    // The stamp is read field by field, the body last: a message its handler refuses is never read.
     static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
         auto* self = static_cast<GtkPageEngine*>(data);
         auto view = self->view_.lock();
         if (!view) return;
-        char* text = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
-        Json stamped = text ? readJson(text).value_or(Json()) : Json();
-        g_free(text);
-        if (!stamped.is_object()) return;
-        auto field = [&stamped](const char* key) {
-            auto it = stamped.find(key);
-            return it != stamped.end() && it->is_string() ? it->get<std::string>() : std::string();
-        };
-        auto main = stamped.find("main");
-        const WKFrameInfo frame =
-            frameOf(field("href"), field("origin"), main != stamped.end() && *main == true);
-        const std::string kind = field("kind");
-        if (kind == "navigate" || kind == "close") {
-            if (!frame.mainFrame) return;
-            if (kind == "navigate") self->announced_ = Announced{field("url"), frame};
-            if (kind == "close") self->closing_ = frame;
+        JSCValue* stamped = webkit_javascript_result_get_js_value(result);
+        if (!jsc_value_is_object(stamped)) return;
+        const WKFrameInfo frame = frameOf(textProperty(stamped, "href"), textProperty(stamped, "origin"),
+                                          boolProperty(stamped, "main"));
+        const std::string kind = textProperty(stamped, "kind");
+        if (kind == "navigate" || kind == "settled" || kind == "close") {
+            if (frame.mainFrame) self->toldOfNavigation(kind, stamped, frame);
             return;
         }
-        Json inner = readJson(field("message")).value_or(Json());
-        if (!inner.is_object()) return;
-        auto name = inner.find("name");
-        if (name == inner.end() || !name->is_string()) return;
+        if (kind != "message") return;
         WKScriptMessage message;
-        message.name = name->get<std::string>();
-        auto body = inner.find("body");
-        if (body != inner.end()) message.body = *body;
         message.frameInfo = frame;
+        message.name = textProperty(stamped, "name");
+        const double length = numberProperty(stamped, "length");
+        if (!(length >= 0)) return;
+        // A message longer than the cap arrives as its length alone.
+        const bool tooLong = length > double(kMaxScriptMessageLength);
         // Only names registered now are delivered.
         bool known = false;
         for (const auto& n : self->names_) known = known || n == message.name;
-        if (known) view->deliverScriptMessage(message);
+        if (!known || !view->acceptsScriptMessage(message.name, frame, size_t(std::min(length, 1e15))) ||
+            tooLong)
+            return;
+        if (auto body = optionalText(stamped, "body")) message.body = *body;
+        view->deliverScriptMessage(message);
+    }
+
+    // What the main frame's document told of: a navigation it starts, one of them that will come to
+    // no decision, or a close.
+    void toldOfNavigation(const std::string& kind, JSCValue* stamped, const WKFrameInfo& frame) {
+        const double id = numberProperty(stamped, "id");
+        if (kind == "close") {
+            closing_ = frame;
+        } else if (kind == "settled") {
+            if (announced_ && announced_->id == id) announced_.reset();
+        } else if (boolProperty(stamped, "moves")) {
+            // A move within the document (history pushed or replaced) asks for no decision.
+            announced_.reset();
+        } else {
+            announced_ = Announced{textProperty(stamped, "url"), frame, id};
+        }
+    }
+
+    static std::optional<std::string> optionalText(JSCValue* object, const char* name) {
+        JSCValue* value = jsc_value_object_get_property(object, name);
+        std::optional<std::string> text;
+        if (value && jsc_value_is_string(value)) {
+            char* chars = jsc_value_to_string(value);
+            if (chars) text = std::string(chars);
+            g_free(chars);
+        }
+        if (value) g_object_unref(value);
+        return text;
+    }
+    static std::string textProperty(JSCValue* object, const char* name) {
+        return optionalText(object, name).value_or("");
+    }
+    static bool boolProperty(JSCValue* object, const char* name) {
+        JSCValue* value = jsc_value_object_get_property(object, name);
+        const bool yes = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        if (value) g_object_unref(value);
+        return yes;
+    }
+    // NaN when the property is no number.
+    static double numberProperty(JSCValue* object, const char* name) {
+        JSCValue* value = jsc_value_object_get_property(object, name);
+        const double number = value && jsc_value_is_number(value) ? jsc_value_to_double(value) : NAN;
+        if (value) g_object_unref(value);
+        return number;
     }
 
     // A frame as its document sees itself. A frame without an address of its own (about:blank,
@@ -454,19 +553,20 @@ private:
     }
 
     // WebKitGTK names neither the frame a navigation is for nor the one that started it. The first
-    // decision after the app's load is that load; a navigation that the main frame's document told
-    // of just before is its own; any other (another frame's, a redirect, one started in a way the
-    // document does not see) is of an unknown frame.
+    // decision after the app's load is that load; the decision that comes right after the main
+    // frame's document told of a navigation to its address is that navigation; any other
+    // (another frame's, a redirect, one started in a way the document does not see) is of an
+    // unknown frame, and the navigation told of is over.
     WKNavigationAction actionFor(const std::string& url) {
         WKNavigationAction action;
         action.request.url = url;
+        const std::optional<Announced> announced = std::exchange(announced_, std::nullopt);
         if (appLoad_) {
             appLoad_ = false;
             action.targetFrame = WKFrameInfo::of(url, true);
-        } else if (announced_ && announced_->url == url) {
+        } else if (announced && announced->url == url) {
             action.targetFrame = WKFrameInfo::of(url, true);
-            action.sourceFrame = announced_->frame;
-            announced_.reset();
+            action.sourceFrame = announced->frame;
         } else {
             action.targetFrame = WKFrameInfo::unknown();
             action.sourceFrame = WKFrameInfo::unknown();
@@ -501,6 +601,7 @@ private:
                                  gpointer data) {
         auto* self = static_cast<GtkPageEngine*>(data);
         self->failed_ = true;
+        self->announced_.reset();
         auto view = self->view_.lock();
         if (!view) return TRUE;
         const NSError e = errorOf(error);
@@ -584,8 +685,10 @@ private:
     struct Announced {
         std::string url;
         WKFrameInfo frame;
+        double id = 0;  // its number in that document
     };
-    // The navigation and the close the main frame's document told of last.
+    // The navigation and the close the main frame's document told of last: a navigation counts
+    // only for the one decision that follows it.
     std::optional<Announced> announced_;
     std::optional<WKFrameInfo> closing_;
     bool appLoad_ = false;  // the app's own load waits for its decision

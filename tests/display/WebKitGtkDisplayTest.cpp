@@ -227,20 +227,32 @@ TEST_F(RealWebPage, APageFunctionDeclaredWithConstIsCalled) {
     ASSERT_TRUE(pumpUntil([&] { return title().rfind("answer:", 0) == 0; })) << title();
 }
 
-TEST_F(RealWebPage, ACrossOriginIframesMessageIsDropped) {
-    other.page("/frame.html",
-               std::string("<html><body>") + kPageFunctions + "<script>ask(9);</script></body></html>");
-    game.page("/page.html", std::string("<html><body>") + kPageFunctions + "<iframe src='" +
-                                other.url("/frame.html") + "' onload='ask(6)'></iframe></body></html>");
+// Another origin's frame gets nothing to post through, and a bridge event it forges goes nowhere:
+// nothing of it reaches palisk, not even to be refused.
+TEST_F(RealWebPage, ACrossOriginIframeHasNoBridge) {
+    other.page("/frame.html", R"(<html><body><script>
+var w = window.webkit, has = !!(w && w.messageHandlers && w.messageHandlers.Kivo_WebCallNative);
+document.dispatchEvent(new CustomEvent('palisk-bridge-message', {detail: JSON.stringify({
+  name: 'Kivo_WebCallNative',
+  body: JSON.stringify({mainOrder: 'test', subOrder: 'echo', callbackId: 9, args: '{}'})})}));
+top.postMessage('frame:' + has, '*');
+</script></body></html>)");
+    game.page("/page.html",
+              std::string("<html><body>") + kPageFunctions +
+                  "<script>addEventListener('message', function (e) {\n"
+                  "  if (String(e.data).indexOf('frame:') === 0) { document.title = e.data; ask(6); }\n"
+                  "});</script><iframe src='" +
+                  other.url("/frame.html") + "'></iframe></body></html>");
     ConsoleCapture console;
     openPage(Json{{"url", game.url("/page.html")}}.dump());
-    ASSERT_TRUE(pumpUntil([&] { return echo->calls().size() >= 1; }));
-    ASSERT_TRUE(pumpUntil([&] { return console.contains("dropped"); }));
+    ASSERT_TRUE(pumpUntil([&] { return title().rfind("answer:", 0) == 0; })) << title();
     settle();
     EXPECT_EQ(echo->calls().size(), 1u);
-    EXPECT_TRUE(console.contains("message from " + other.origin() + " dropped: not the main frame"))
-        << ::testing::PrintToString(console.lines());
     EXPECT_NE(title().find("\"callbackId\" : \"6\""), std::string::npos) << title();
+    EXPECT_FALSE(console.contains("message from " + other.origin()))
+        << ::testing::PrintToString(console.lines());
+    // The frame had told the page it had no handler before the page asked.
+    EXPECT_EQ(echo->calls().size(), 1u);
 }
 
 TEST_F(RealWebPage, AfterANavigationToTheOtherOriginTheBridgeIsSilent) {
@@ -281,12 +293,15 @@ TEST_F(RealWebPage, ACommandInAnIframesAddressIsIgnored) {
     EXPECT_EQ(webView()->URL(), game.url("/page.html"));
 }
 
+// A way for the page to go to a command address: a script run in it, cmd being the address.
+struct CommandScript {
+    const char* name;
+    const char* script;
+};
+
 // The game's page gives commands by every usual way of starting a navigation.
 TEST_F(RealWebPage, TheGamesOwnNavigationsGiveCommands) {
-    struct Case {
-        const char* name;
-        const char* script;  // run in the page; cmd is the command address
-    } cases[] = {
+    const CommandScript cases[] = {
         {"location", "location.href = cmd;"},
         {"assign", "location.assign(cmd);"},
         {"link",
@@ -362,6 +377,73 @@ TEST_F(RealWebPage, AForeignFramesCommandNavigationsGiveNoCommand) {
     EXPECT_FALSE(page()->presentedViewController());
     EXPECT_FALSE(shown("接收指令-关闭web"));
     EXPECT_EQ(locationOf(webView()), game.url("/page.html"));
+}
+
+// The game's page starts a navigation to a command address that comes to no decision (its router
+// takes it over or cancels it, or it moves its history there); a frame of another origin then
+// goes to the same address, with the top window or its own frame. Nothing acts, and the page stays.
+TEST_F(RealWebPage, AStaleNavigationOfTheGameLendsNoCommand) {
+    const CommandScript cases[] = {
+        {"intercepted", "route = 'intercept'; location.href = cmd;"},
+        {"navigate_intercepted", "route = 'intercept'; navigation.navigate(cmd);"},
+        {"cancelled", "route = 'cancel'; location.href = cmd;"},
+        {"link_cancelled",
+         "route = 'cancel'; var a = document.createElement('a'); a.href = cmd; document.body.appendChild(a);"
+         "a.click();"},
+        {"pushed", "history.pushState(null, '', cmd);"},
+        {"replaced", "history.replaceState(null, '', cmd);"},
+    };
+    other.page("/frame.html", R"(<html><body><script>
+addEventListener('message', function (e) {
+  if (e.data.how === 'top') top.location = e.data.cmd; else location.href = e.data.cmd;
+});
+</script></body></html>)");
+    game.page("/page.html",
+              "<html><head><title>game</title></head><body><script>\n"
+              "var route = '';\n"
+              "navigation.addEventListener('navigate', function (e) {\n"
+              "  if (route === 'intercept') e.intercept({handler: function () {}});\n"
+              "  if (route === 'cancel') e.preventDefault();\n"
+              "  route = '';\n"
+              "});\n"
+              "</script><iframe src='" +
+                  other.url("/frame.html") + "'></iframe></body></html>");
+    ConsoleCapture console;
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return shown("网页加载成功"); }));
+    settle(0.3);
+    auto ignored = [&] {
+        int n = 0;
+        for (const auto& line : console.lines()) n += line.find("command address from") != std::string::npos;
+        return n;
+    };
+    for (const auto& c : cases) {
+        for (const char* how : {"top", "self"}) {
+            SCOPED_TRACE(std::string(c.name) + " then " + how);
+            const std::string cmd = game.url("/x?KivoSDK_WebView_specificUrl=") + c.name + "_" + how;
+            const int before = ignored();
+            run("var cmd = '" + cmd + "'; " + c.script + " frames[0].postMessage({how: '" + how +
+                "', cmd: cmd}, '*');");
+            ASSERT_TRUE(pumpUntil([&] {
+                return ignored() > before || !engine->messagesTo("onRecKivoPhoneMsg").empty();
+            })) << ::testing::PrintToString(console.lines());
+            EXPECT_TRUE(engine->messagesTo("onRecKivoPhoneMsg").empty());
+        }
+    }
+    // Closing works the same way: a frame's go_back after the router took the page's over.
+    const std::string back = game.url("/p?KivoSDK_WebView_go_back");
+    const int before = ignored();
+    run("var cmd = '" + back +
+        "'; route = 'intercept'; location.href = cmd; frames[0].postMessage({how: 'top', cmd: cmd}, '*');");
+    ASSERT_TRUE(pumpUntil([&] { return ignored() > before || !page(); }));
+    EXPECT_TRUE(page());
+    EXPECT_FALSE(shown("接收指令-关闭web"));
+    EXPECT_EQ(game.requests("/x"), 0);
+    // The page's own command, left to go, still acts.
+    run("location.href = '" + game.url("/x?KivoSDK_WebView_specificUrl=own") + "';");
+    ASSERT_TRUE(pumpUntil([&] { return !engine->messagesTo("onRecKivoPhoneMsg").empty(); }));
+    EXPECT_EQ(engine->messagesTo("onRecKivoPhoneMsg")[0].json()["msg"],
+              game.url("/x?KivoSDK_WebView_specificUrl=own"));
 }
 
 // A command address that the game's page goes to on another origin is never loaded, so that
@@ -450,16 +532,82 @@ TEST_F(RealWebPage, AnOpaqueOriginIsAnotherOrigin) {
     EXPECT_EQ(title(), "sandboxed");
 }
 
-// A frame without an address of its own has its creator's origin, and is named by it.
-TEST_F(RealWebPage, AFrameOfTheGamesOriginIsNamedByIt) {
-    game.page("/page.html", std::string("<html><body>") + kPageFunctions +
-                                "<iframe srcdoc=\"<script>window.webkit.messageHandlers.Kivo_WebCallNative."
-                                "postMessage('{}');</script>\"></iframe></body></html>");
+// Frames of the game's origin count as the page, for messages as for commands: one of its address,
+// one without an address of its own (its creator's origin); a sandboxed one has an opaque origin.
+TEST_F(RealWebPage, FramesOfTheGamesOriginAreThePage) {
+    const std::string request =
+        R"(window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify()"
+        R"({mainOrder: 'test', subOrder: 'echo', callbackId: ID, args: '{}'}));)";
+    auto asking = [&](const char* id) {
+        std::string script = request;
+        script.replace(script.find("ID"), 2, id);
+        return script;
+    };
+    game.page("/frame.html", "<html><body><script>" + asking("21") + "</script></body></html>");
+    game.page("/page.html",
+              "<html><body><script>var got = [];\n"
+              "function Kivo_NativeCallWeb(t) { got.push(JSON.parse(t).callbackId); document.title = "
+              "got.sort().join(); }"
+              "\n</script><iframe src='/frame.html'></iframe>"
+              "<iframe srcdoc=\"<script>" +
+                  asking("22") +
+                  "</script>\"></iframe>"
+                  "<iframe sandbox='allow-scripts' srcdoc=\"<script>" +
+                  asking("23") + "</script>\"></iframe></body></html>");
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return title() == "21,22"; })) << title();
+    settle();
+    EXPECT_EQ(title(), "21,22");
+    EXPECT_EQ(echo->calls().size(), 2u);
+    // The same frame's command, given to the top window, acts too.
+    run("frames[0].eval(\"top.location = '" + game.url("/x?KivoSDK_WebView_specificUrl=frame") + "'\");");
+    ASSERT_TRUE(pumpUntil([&] { return !engine->messagesTo("onRecKivoPhoneMsg").empty(); }));
+    EXPECT_EQ(engine->messagesTo("onRecKivoPhoneMsg")[0].json()["msg"],
+              game.url("/x?KivoSDK_WebView_specificUrl=frame"));
+}
+
+// The game's own blob document is the game's origin: its requests are answered.
+TEST_F(RealWebPage, TheGamesBlobDocumentIsAnswered) {
+    // The document's text as a script string, its closing tags kept from ending the script.
+    std::string html =
+        Json(std::string("<html><body>") + kPageFunctions + "<script>ask(12);</script></body></html>").dump();
+    for (size_t at = 0; (at = html.find("</", at)) != std::string::npos; at += 3) html.replace(at, 2, "<\\/");
+    game.page("/page.html",
+              "<html><body><script>\n"
+              "var html = " +
+                  html +
+                  ";\n"
+                  "location.href = URL.createObjectURL(new Blob([html], {type: 'text/html'}));\n"
+                  "</script></body></html>");
     ConsoleCapture console;
     openPage(Json{{"url", game.url("/page.html")}}.dump());
-    ASSERT_TRUE(pumpUntil([&] { return console.contains("dropped"); }))
-        << ::testing::PrintToString(console.lines());
-    EXPECT_TRUE(console.contains("message from " + game.origin() + " dropped: not the main frame"))
+    ASSERT_TRUE(pumpUntil([&] { return title().rfind("answer:", 0) == 0; }))
+        << title() << ::testing::PrintToString(console.lines());
+    EXPECT_NE(title().find("\"callbackId\" : \"12\""), std::string::npos) << title();
+    EXPECT_EQ(webView()->URL().rfind("blob:" + game.origin(), 0), 0u) << webView()->URL();
+}
+
+// A request whose text holds a lone surrogate is a body that does not parse; one longer than the cap
+// is refused with a console line; the bridge goes on serving the page.
+TEST_F(RealWebPage, ABadOrOverlongRequestIsRefusedAndThePageGoesOn) {
+    game.page("/page.html", std::string("<html><body>") + kPageFunctions + R"(<script>
+var post = function (m) { window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(m); };
+post('{"mainOrder":"test","subOrder":"echo","callbackId":3,"args":"\ud800"}');
+post(JSON.stringify({mainOrder: 'test', subOrder: 'echo', callbackId: 4,
+                     args: new Array(5 * 1024 * 1024).join('x')}));
+ask(5);
+</script></body></html>)");
+    ConsoleCapture console;
+    kivo::test::EventBusRecorder events;
+    openPage(Json{{"url", game.url("/page.html")}}.dump());
+    ASSERT_TRUE(pumpUntil([&] { return title().rfind("answer:", 0) == 0; })) << title();
+    EXPECT_NE(title().find("\"callbackId\" : \"5\""), std::string::npos) << title();
+    EXPECT_EQ(echo->calls().size(), 1u);
+    ASSERT_EQ(events.withCode(12100).size(), 1u);
+    EXPECT_EQ(events.withCode(12100)[0].text, "消息接收Json格式有误");
+    EXPECT_EQ(events.withCode(12101).size(), 2u);
+    EXPECT_TRUE(
+        console.contains("message from " + game.origin() + " dropped: longer than 4194304 characters"))
         << ::testing::PrintToString(console.lines());
 }
 
@@ -722,6 +870,70 @@ window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify(
     EXPECT_NE(palisk.stderrText().find("palisk: web pages on WebKitGTK"), std::string::npos)
         << palisk.stderrText();
     EXPECT_TRUE(answered) << palisk.stderrText();
+}
+
+// A frame of another origin posts big messages as fast as it can, through the bridge or by forging
+// its event; an engine request and the page's own request sent once it is well under way are
+// answered while the frame is still at it, and nothing of the frame reaches palisk's console.
+TEST(PaliskOnADisplay, AForeignFramesFloodKeepsNoRequestWaiting) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display to show pages on";
+    Origin game;
+    Origin other;
+    other.page("/frame.html", R"(<html><body><script>
+var body = JSON.stringify({mainOrder: 'sys', subOrder: 'info', callbackId: 9,
+                           args: new Array(10 * 1024 * 1024).join('x')});
+function post() {
+  try { window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(body); }
+  catch (e) {
+    document.dispatchEvent(new CustomEvent('palisk-bridge-message',
+        {detail: JSON.stringify({name: 'Kivo_WebCallNative', body: body})}));
+  }
+}
+var n = 0;
+(function flood() {
+  post();
+  if (++n === 100) { fetch('/started'); top.postMessage('started', '*'); }
+  if (n < 300) setTimeout(flood, 0); else fetch('/done');
+})();
+</script></body></html>)");
+    game.page("/page.html", R"(<html><body><script>
+function Kivo_NativeCallWeb(t) { fetch('/pinged'); }
+addEventListener('message', function (e) {
+  if (e.data !== 'started') return;
+  window.webkit.messageHandlers.Kivo_WebCallNative.postMessage(JSON.stringify(
+    {mainOrder: 'sys', subOrder: 'info', callbackId: 1, args: JSON.stringify({tag: 'model'})}));
+});
+</script><iframe src=")" + other.url("/frame.html") +
+                                R"("></iframe></body></html>)");
+    kivo::test::LiveChild palisk({KIVO_PALISK_BINARY, "--bundle", kivo::test::testBundle(), "--home",
+                                  kivo::test::homeDir() + "/palisk"});
+    ASSERT_TRUE(palisk.started());
+    palisk.send(Json{{"mainOrder", "webView"},
+                     {"subOrder", "show"},
+                     {"callbackId", "1"},
+                     {"args", Json{{"url", game.url("/page.html")}}.dump()}}
+                    .dump() +
+                "\n");
+    // Hang guards only: the order of what happens is the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto pumpWhile = [&](const std::function<bool()>& waiting) {
+        while (waiting() && std::chrono::steady_clock::now() < deadline)
+            palisk.waitForLine([](const std::string&) { return false; }, 0.05);
+    };
+    pumpWhile([&] { return other.requests("/started") == 0; });
+    ASSERT_EQ(other.requests("/started"), 1) << palisk.stderrText();
+    palisk.send(R"({"mainOrder":"sys","subOrder":"info","callbackId":"7","args":"{\"tag\":\"model\"}"})"
+                "\n");
+    ASSERT_TRUE(kivo::test::answerTo(palisk, "7")) << palisk.stderrText();
+    const int doneAtEngineAnswer = other.requests("/done");
+    pumpWhile([&] { return game.requests("/pinged") == 0 && other.requests("/done") == 0; });
+    EXPECT_EQ(doneAtEngineAnswer, 0);
+    EXPECT_EQ(game.requests("/pinged"), 1);
+    EXPECT_EQ(other.requests("/done"), 0);
+    pumpWhile([&] { return other.requests("/done") == 0; });
+    EXPECT_EQ(palisk.finish(), 0);
+    EXPECT_EQ(palisk.stderrText().find("message from " + other.origin()), std::string::npos);
 }
 
 }  // namespace

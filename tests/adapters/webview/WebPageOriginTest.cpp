@@ -51,7 +51,7 @@ protected:
     std::shared_ptr<ScriptedHandler> info;
 };
 
-TEST_F(WebPageOrigin, OnlyTheMainFrameOfThePagesOriginReachesTheBridge) {
+TEST_F(WebPageOrigin, OnlyFramesOfThePagesOriginReachTheBridge) {
     struct Case {
         const char* frameUrl;
         bool mainFrame;
@@ -60,19 +60,22 @@ TEST_F(WebPageOrigin, OnlyTheMainFrameOfThePagesOriginReachesTheBridge) {
     } cases[] = {
         {"https://game.example/other/page.html?x=1", true, true, nullptr},
         {"https://GAME.example:443/", true, true, nullptr},
-        {"https://game.example/frame.html", false, false,
-         "from https://game.example dropped: not the main frame"},
+        {"https://game.example/frame.html", false, true, nullptr},
         {"https://evil.example/steal", true, false,
          "from https://evil.example dropped: not the page's origin"},
         {"http://game.example/", true, false, "from http://game.example dropped"},
         {"https://game.example:8443/", true, false, "from https://game.example:8443 dropped"},
         {"https://game.example.evil.example/", true, false, "dropped"},
-        {"https://evil.example/ad", false, false, "from https://evil.example dropped: not the main frame"},
+        {"https://evil.example/ad", false, false, "from https://evil.example dropped: not the page's origin"},
+        {"blob:https://game.example/5f0c", true, true, nullptr},
+        {"blob:https://evil.example/5f0c", true, false, "from https://evil.example dropped"},
     };
     openGamePage();
     size_t handled = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frameUrl);
+        // Refusals are told once a second.
+        kivo::test::clock().advance(1);
         ConsoleCapture console;
         EventBusRecorder events;
         ASSERT_TRUE(post(WKFrameInfo::of(c.frameUrl, c.mainFrame)));
@@ -85,6 +88,32 @@ TEST_F(WebPageOrigin, OnlyTheMainFrameOfThePagesOriginReachesTheBridge) {
             EXPECT_TRUE(events.withCode(12101).empty());
         }
     }
+}
+
+// The engine asks before it reads a message: another origin's frame and a text longer than the cap
+// are refused unread, with one console line a second that counts the drops.
+TEST_F(WebPageOrigin, MessagesAreRefusedBeforeTheirBodyIsRead) {
+    openGamePage();
+    auto web = webView();
+    const auto game = WKFrameInfo::of("https://game.example/", true);
+    const auto evil = WKFrameInfo::of("https://evil.example/", false);
+    ConsoleCapture console;
+    EXPECT_TRUE(web->acceptsScriptMessage("Kivo_WebCallNative", game, kivo::kMaxScriptMessageLength));
+    EXPECT_FALSE(web->acceptsScriptMessage("Kivo_WebCallNative", game, kivo::kMaxScriptMessageLength + 1));
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(web->acceptsScriptMessage("Kivo_WebCallNative", evil, 10));
+    EXPECT_FALSE(web->acceptsScriptMessage("Kivo_Other", game, 10));
+    ASSERT_EQ(console.lines().size(), 1u) << ::testing::PrintToString(console.lines());
+    EXPECT_NE(
+        console.lines()[0].find("message from https://game.example dropped: longer than 4194304 characters"),
+        std::string::npos);
+    kivo::test::clock().advance(1);
+    EXPECT_FALSE(web->acceptsScriptMessage("Kivo_WebCallNative", evil, 10));
+    ASSERT_EQ(console.lines().size(), 2u);
+    EXPECT_NE(console.lines()[1].find("message from https://evil.example dropped: not the page's origin "
+                                      "https://game.example (51 dropped since the last line)"),
+              std::string::npos)
+        << console.lines()[1];
+    EXPECT_TRUE(info->calls().empty());
 }
 
 // The attacker's case: a link takes the page to another site, whose script asks for the device id.
@@ -214,6 +243,7 @@ TEST_F(WebPageOrigin, AFilePageAdmitsFilesOfTheAppBundleOnly) {
     size_t handled = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frameUrl);
+        kivo::test::clock().advance(1);
         ConsoleCapture console;
         post(WKFrameInfo::of(c.frameUrl, true));
         if (c.handled) ++handled;
