@@ -33,14 +33,16 @@ bool syncFolder(const std::string& folder);
 std::optional<std::string> readWholeFile(const std::string& path);
 
 // A read that tells a missing file from one that exists but cannot be read (permissions, I/O,
-// a folder in its place): only a missing file may be treated as empty.
+// a folder in its place): only a missing file may be treated as empty. NoFollow reads a symbolic
+// link at path as unreadable (ELOOP) instead of reading what it points to.
 struct FileRead {
     enum class Status { Read, Missing, Unreadable };
     Status status = Status::Missing;
     std::string contents;  // when Read
     int error = 0;         // errno, when Unreadable
 };
-FileRead readFile(const std::string& path);
+enum class Links { Follow, NoFollow };
+FileRead readFile(const std::string& path, Links links = Links::Follow);
 
 // Moves a file that could not be read or parsed out of the way, so that nothing writes over it:
 // renamed in its own folder to "<name>.damaged-<YYYYMMDD-HHMMSS>" (a numbered suffix when that
@@ -57,6 +59,12 @@ void noteFileWrite(const std::string& path, int error);
 using WriteFault = std::function<int(const std::string& path)>;
 void setWriteFaultForTesting(WriteFault fault);
 int writeFaultFor(const std::string& path);
+
+// An unreadable file for tests, as mode bits make one for any user but root: while set, a read of
+// an existing file whose path the hook maps to a non-zero errno fails with it. A child process
+// gets the same from the environment: KIVO_READ_FAULT=<path> fails reads of that path with EACCES.
+using ReadFault = std::function<int(const std::string& path)>;
+void setReadFaultForTesting(ReadFault fault);
 
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool makeFolders(const std::string& path, mode_t mode = 0755);
