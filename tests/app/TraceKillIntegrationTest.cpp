@@ -425,4 +425,30 @@ TEST_F(TraceKill, ALinkAtTheJournalIsLeftAloneAndItsLaunchesLoseNoReport) {
     EXPECT_EQ(kivo::readWholeFile(target).value_or(""), "precious");
 }
 
+TEST_F(TraceKill, KilledWhileFirstSendsWaitOnASlowServerTheReportsArriveAtTheNextLaunch) {
+    constexpr int kHeld = 4;
+    writeConfig(sandbox->baseUrl());
+    // The server takes the first sends and answers none of them before the kill.
+    sandbox->script({kStepPath, 200, R"({"code":1,"msg":"success","result":{}})", 0, kHeld, false, true});
+    std::set<std::string> inFlight;
+    {
+        auto child = launch();
+        for (int i = 0; i < kHeld; ++i) {
+            const std::string id = "h" + std::to_string(i);
+            child->send(kivo::test::requestLine("trace", "gameStep", 100 + i, Json{{"report", id}}));
+            inFlight.insert(id);
+        }
+        auto held = [&] { return sandbox->get("/__sandbox/held").json().value("held", 0); };
+        ASSERT_TRUE(kivo::test::eventually([&] { return held() == kHeld; })) << child->stderrText();
+        EXPECT_EQ(child->killWith(SIGKILL), -1);
+        for (const std::string& line : child->stdoutLines()) {
+            for (int i = 0; i < kHeld; ++i)
+                EXPECT_EQ(answerCode(line, 100 + i), "") << "answered before the kill";
+        }
+    }
+    // The answers go to a palisk that is no more.
+    EXPECT_EQ(sandbox->release(kHeld), kHeld);
+    expectEachOnce(inFlight, relaunchOnline(inFlight));
+}
+
 }  // namespace
