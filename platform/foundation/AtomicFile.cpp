@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -32,6 +33,7 @@ struct WriteState {
     // leftovers may take from under their writer.
     std::set<std::pair<dev_t, ino_t>> writing;
     std::function<void(const std::string&)> beforeRename;
+    ReadFault readFault;
 };
 
 WriteState& writeState() {
@@ -96,6 +98,27 @@ void setBeforeRenameHookForTesting(std::function<void(const std::string& tempora
 }
 
 KIVO_RESET_FOR_TESTING(ResetStage::Platform, [] { setBeforeRenameHookForTesting(nullptr); });
+
+void setReadFaultForTesting(ReadFault fault) {
+    WriteState& state = writeState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.readFault = std::move(fault);
+}
+
+namespace {
+
+int readFaultFor(const std::string& path) {
+    static const std::string fromEnvironment = [] {
+        const char* faulty = std::getenv("KIVO_READ_FAULT");
+        return std::string(faulty ? faulty : "");
+    }();
+    if (!fromEnvironment.empty() && path == fromEnvironment) return EACCES;
+    WriteState& state = writeState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.readFault ? state.readFault(path) : 0;
+}
+
+}  // namespace
 
 bool syncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -203,12 +226,18 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return std::move(r.contents);
 }
 
-FileRead readFile(const std::string& path) {
+FileRead readFile(const std::string& path, Links links) {
     FileRead r;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == Links::NoFollow ? O_NOFOLLOW : 0));
     if (fd < 0) {
         r.error = errno;
         r.status = errno == ENOENT ? FileRead::Status::Missing : FileRead::Status::Unreadable;
+        return r;
+    }
+    if (const int fault = readFaultFor(path)) {
+        r.error = fault;
+        r.status = FileRead::Status::Unreadable;
+        ::close(fd);
         return r;
     }
     struct stat st {};

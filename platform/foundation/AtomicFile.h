@@ -35,14 +35,16 @@ bool syncFolder(const std::string& folder);
 std::optional<std::string> readWholeFile(const std::string& path);
 
 // A read that tells a missing file from one that exists but cannot be read (permissions, I/O,
-// a folder in its place): only a missing file may be treated as empty.
+// a folder in its place): only a missing file may be treated as empty. NoFollow reads a symbolic
+// link at path as unreadable (ELOOP) instead of reading what it points to.
 struct FileRead {
     enum class Status { Read, Missing, Unreadable };
     Status status = Status::Missing;
     std::string contents;  // when Read
     int error = 0;         // errno, when Unreadable
 };
-FileRead readFile(const std::string& path);
+enum class Links { Follow, NoFollow };
+FileRead readFile(const std::string& path, Links links = Links::Follow);
 
 // Moves a file that could not be read or parsed out of the way, so that nothing writes over it:
 // renamed in its own folder to "<name>.damaged-<YYYYMMDD-HHMMSS>" (a numbered suffix when that
@@ -62,6 +64,12 @@ int writeFaultFor(const std::string& path);
 // Called with a write's temporary file once it holds the contents, before the rename, for tests
 // that look at a write under way.
 void setBeforeRenameHookForTesting(std::function<void(const std::string& temporary)> hook);
+
+// An unreadable file for tests, as mode bits make one for any user but root: while set, a read of
+// an existing file whose path the hook maps to a non-zero errno fails with it. A child process
+// gets the same from the environment: KIVO_READ_FAULT=<path> fails reads of that path with EACCES.
+using ReadFault = std::function<int(const std::string& path)>;
+void setReadFaultForTesting(ReadFault fault);
 
 // Creates the folder and every missing parent, each with mode whatever the umask, and sets the
 // folder's own mode when it exists already (never through a symbolic link); true when it exists

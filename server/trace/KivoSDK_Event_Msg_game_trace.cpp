@@ -101,20 +101,28 @@ void KivoSDK_Event_Msg_game_trace::send(const Report& report, const Json& report
     request->transportPrefix = report.transportPrefix;
     const std::string successText = report.successText;
     request->answer = [successText](const KivoSDK_PhpApi_Reponse&) -> OptText { return successText; };
-    // Only a report lost on the way is kept for later, a refusal is final; it is stored before the
-    // answer, so no report answered as lost can be lost.
-    auto lost = [request, commiter, api = report.api, params](const std::string& failMsg) {
-        KivoSDK_Event_Msg_game_trace_Expand::shareInstance().addFailTraceToQueue(api, params);
+    // Kept before it is sent, so that a kill while it travels loses nothing; only a report lost on
+    // the way stays for later, a refusal is final. It is queued before the answer, so no report
+    // answered as lost can be lost.
+    auto* queue = &KivoSDK_Event_Msg_game_trace_Expand::shareInstance();
+    auto kept = queue->keepBeforeFirstSend(report.api, params);
+    auto lost = [request, commiter, queue, kept, api = report.api, params](const std::string& failMsg) {
+        if (kept) {
+            queue->firstSendLost(*kept);
+        } else {
+            queue->addFailTraceToQueue(api, params);
+        }
         request->answerTransportFailure(failMsg, commiter);
     };
     kivo::TraceTransport::post(
         report.api, params,
-        [request, commiter, lost](const KivoSDK_PhpApi_ReponsePtr& reponse) {
+        [request, commiter, queue, kept, lost](const KivoSDK_PhpApi_ReponsePtr& reponse) {
             if (!reponse) return;
             if (auto failure = kivo::TraceTransport::serverFailure(*reponse)) {
                 lost(*failure);
                 return;
             }
+            if (kept) queue->firstSendDelivered(*kept);
             request->answerReply(*reponse, commiter);
         },
         lost);

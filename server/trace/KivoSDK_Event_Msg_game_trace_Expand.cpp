@@ -53,8 +53,14 @@ void Expand::getPlistFileTraceData() {
 }
 
 void Expand::addFailTraceToQueue(int32_t api, const Json& param) {
-    if (!KivoSDK_Event_Msg_trace_reReportEnable::getKivoSDK_ReReportEnable()) return;
-    Model model;
+    // Stored before it is queued, so that a pass delivering it at once also deletes it.
+    if (auto kept = keepBeforeFirstSend(api, param)) threadSafeWrite(kept->model, kept->key);
+}
+
+std::optional<Expand::KeptTrace> Expand::keepBeforeFirstSend(int32_t api, const Json& param) {
+    if (!KivoSDK_Event_Msg_trace_reReportEnable::getKivoSDK_ReReportEnable()) return std::nullopt;
+    KeptTrace kept;
+    Model& model = kept.model;
     model.traceType = api;
     model.paramValue = KivoSDK_Tool::getJsonStrWithDic(param);
     model.timestamp = KivoSDK_Tool_Date::gs_getCurrentTimeBySecond();
@@ -62,14 +68,24 @@ void Expand::addFailTraceToQueue(int32_t api, const Json& param) {
     const std::string prefix = kivo::decimal(api) + "_" + model.timestamp + "_";
     // Counters restart at every launch, so a launch in the same second as an earlier one, or after
     // the clock was set back, could meet a key of the store; such keys are passed over.
-    std::string key;
     do {
-        key = prefix + kivo::decimal(o_traceKeyNum++);
-    } while (store_.contains(key) || queueContains(key));
-    // Stored before it is queued, so that a pass delivering it at once also deletes it.
-    const std::vector<std::string> dropped = store_.addNewFailTrace(key, model.paramValue);
-    threadSafeWrite(model, key);
+        kept.key = prefix + kivo::decimal(o_traceKeyNum++);
+    } while (store_.contains(kept.key) || queueContains(kept.key));
+    const std::vector<std::string> dropped = store_.addNewFailTrace(kept.key, model.paramValue);
     for (const std::string& old : dropped) threadSafeRemove(old);
+    return kept;
+}
+
+void Expand::firstSendDelivered(const KeptTrace& kept) {
+    store_.addSucTraceWithKey(kept.key);
+}
+
+void Expand::firstSendLost(const KeptTrace& kept) {
+    if (!KivoSDK_Event_Msg_trace_reReportEnable::getKivoSDK_ReReportEnable()) {
+        store_.dropFailTrace(kept.key);
+        return;
+    }
+    threadSafeWrite(kept.model, kept.key);
 }
 
 void Expand::Common_AppHeartbeat(const kivo::Notification&) {

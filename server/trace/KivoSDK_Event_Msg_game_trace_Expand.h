@@ -41,6 +41,18 @@ public:
     // dropped while re-reporting is off. A full store makes room by dropping its oldest reports.
     void addFailTraceToQueue(int32_t api, const kivo::Json& param);
 
+    // A report about to be sent for the first time, kept in the store (not queued) until its answer,
+    // so that a kill meanwhile leaves it for the next launch; nothing while re-reporting is off.
+    struct KeptTrace {
+        std::string key;
+        KivoSDK_Event_Fail_Trace_Model model;
+    };
+    std::optional<KeptTrace> keepBeforeFirstSend(int32_t api, const kivo::Json& param);
+    // Its first send arrived: deleted from the store.
+    void firstSendDelivered(const KeptTrace& kept);
+    // Its first send was lost: queued under its key, or deleted while re-reporting is off.
+    void firstSendLost(const KeptTrace& kept);
+
     // Main thread.
     void Common_AppHeartbeat(const kivo::Notification& notification) override;
     void reReportToServer();

@@ -1,5 +1,6 @@
 #include "server/trace/KivoSDK_Event_Msg_game_trace_file_Expand.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "core/KivoSDK.h"
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
@@ -93,6 +95,41 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Journals beside the main one, "KivoSDKTrace.<n>.journal", take the reports of launches that could
+// not use it; they are read after it, in the order of their numbers.
+constexpr std::string_view kSidePrefix = "KivoSDKTrace.";
+constexpr std::string_view kSideSuffix = ".journal";
+
+std::string journalName(uint64_t number) {
+    if (number == 0) return Store::kJournalName;
+    return std::string(kSidePrefix) + std::to_string(number) + std::string(kSideSuffix);
+}
+
+std::optional<uint64_t> journalNumber(std::string_view name) {
+    if (name == Store::kJournalName) return 0;
+    if (name.size() <= kSidePrefix.size() + kSideSuffix.size() || !name.starts_with(kSidePrefix) ||
+        !name.ends_with(kSideSuffix))
+        return std::nullopt;
+    const std::string_view digits =
+        name.substr(kSidePrefix.size(), name.size() - kSidePrefix.size() - kSideSuffix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const uint64_t number = std::stoull(std::string(digits));
+    return number == 0 ? std::nullopt : std::optional<uint64_t>(number);
+}
+
+// The journals in folder by number, the main one first.
+std::map<uint64_t, std::string> journalFiles(const std::string& folder) {
+    std::map<uint64_t, std::string> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return files;
+    while (dirent* e = ::readdir(dir)) {
+        if (auto number = journalNumber(e->d_name)) files.emplace(*number, folder + "/" + e->d_name);
+    }
+    ::closedir(dir);
+    return files;
+}
+
 // Adds a member without the linear search of the ordered object; keys are known to be unique.
 void appendMember(Json& object, const std::string& key, const std::string& text) {
     using Members = Json::object_t::Container;
@@ -123,6 +160,9 @@ void Store::resetForTesting() {
     std::lock_guard lock(mutex_);
     if (journalFd_ >= 0) ::close(journalFd_);
     journalFd_ = -1;
+    activeJournal_.clear();
+    foldedJournals_.clear();
+    mainJournalLinked_ = false;
     journalBytes_ = 0;
     journalRecords_ = 0;
     pending_.clear();
@@ -144,6 +184,11 @@ std::string Store::filePath() const {
 
 std::string Store::journalPath() const {
     return KivoSDK_Tool_File::getDocumentsPath() + "/" + kFolderName + "/" + kJournalName;
+}
+
+std::string Store::activeJournalPath() const {
+    std::lock_guard lock(mutex_);
+    return activeJournal_;
 }
 
 bool Store::initFile() {
@@ -182,28 +227,19 @@ void Store::load() {
         std::lock_guard lock(mutex_);
         plistWritable_ = true;
         loadPlist();
-        replayJournal();
+        replayJournals();
         loadedCount_ = entries_.size();
-
-        // Expiry at load too, so a store that keeps failing cannot only grow.
+        // An entry expires only once it fails for good in a launch, so a week offline loses nothing.
         o_writeFileValve_ = loadedCount_ > kLargeFileEntries ? kShortExpiryAge : kExpiryAge;
-        const int64_t now = static_cast<int64_t>(kivo::Clock::current().now());
-        std::vector<std::string> expired;
-        for (const auto& [age, key] : byAge_) {
-            auto time = keyTime(key);
-            if (!time) continue;
-            if (now - *time < o_writeFileValve_) break;  // the rest are younger
-            expired.push_back(key);
-        }
+
         // The fold that follows writes what is left; only a store that cannot be written needs
         // its deletions journaled.
         const bool journal = !plistWritable_;
-        for (const std::string& key : expired) eraseLocked(key, journal);
         while (entries_.size() > kMaxEntries) {
             dropped.push_back(byAge_.begin()->second);
             eraseLocked(dropped.back(), journal);
         }
-        if (!expired.empty() || !dropped.empty()) needFold_ = plistWritable_;
+        if (!dropped.empty()) needFold_ = needFold_ || plistWritable_;
 
         if (plistWritable_ && (journalRecords_ > 0 || needFold_)) foldLocked();
 
@@ -261,17 +297,69 @@ void Store::loadPlist() {
     }
 }
 
-void Store::replayJournal() {
-    const std::string path = folder_ + "/" + kJournalName;
-    kivo::FileRead read = kivo::readFile(path);
-    if (read.status == kivo::FileRead::Status::Unreadable) {
-        // Folding would empty a journal whose changes were never read.
-        plistWritable_ = false;
-        kivo::Console::log("Could not read the failed-report journal " + path + " (" +
-                           std::strerror(read.error) + "); the store is not written in this launch");
-        return;
+void Store::replayJournals() {
+    std::vector<std::string> linked;
+    std::vector<std::pair<std::string, int>> unreadable;
+    std::vector<std::string> whole;  // read whole, in order: all but the last are folded away
+    bool lastUsable = true;          // the last journal can take the appends of this launch
+    uint64_t lastNumber = 0;
+    uint64_t keepBytes = 0;
+    for (const auto& [number, path] : journalFiles(folder_)) {
+        lastNumber = number;
+        lastUsable = false;
+        kivo::FileRead read = kivo::readFile(path, kivo::Links::NoFollow);
+        if (read.status == kivo::FileRead::Status::Missing) {
+            lastUsable = true;
+            keepBytes = 0;
+            continue;
+        }
+        if (read.status == kivo::FileRead::Status::Unreadable) {
+            if (read.error == ELOOP) {
+                // Someone else's file may be behind it: never followed, never written.
+                linked.push_back(path);
+                if (number == 0) mainJournalLinked_ = true;
+            } else {
+                // Folding would leave a journal whose changes were never read.
+                plistWritable_ = false;
+                unreadable.emplace_back(path, read.error);
+            }
+            continue;
+        }
+        const JournalRead how = replayJournal(path, read.contents, &keepBytes);
+        lastUsable = true;
+        if (how == JournalRead::Whole) whole.push_back(path);
     }
-    const std::string_view bytes = read.contents;
+    // A journal that cannot be read or is a link stays as it is; the reports go beside it.
+    if (!lastUsable) keepBytes = 0;
+    activeJournal_ = folder_ + "/" + journalName(lastUsable ? lastNumber : lastNumber + 1);
+    for (const std::string& path : whole) {
+        if (path != activeJournal_) foldedJournals_.push_back(path);
+    }
+    if (!foldedJournals_.empty()) needFold_ = needFold_ || plistWritable_;
+
+    for (const auto& [path, error] : unreadable) {
+        kivo::Console::log("Could not read the failed-report journal " + path + " (" + std::strerror(error) +
+                           "); it is left as it is and read again at the next launch, and the reports of "
+                           "this launch are kept in " +
+                           activeJournal_);
+    }
+    for (const std::string& path : linked) {
+        kivo::Console::log("The failed-report journal " + path +
+                           " is a symbolic link; it is left alone and not followed, and the reports are "
+                           "kept in " +
+                           activeJournal_);
+    }
+
+    journalBytes_ = keepBytes;
+    // Only a journal that was read is opened now: one that is not there yet is made at the first
+    // append. A torn last record is cut off, so that what is appended next can be read back.
+    struct stat st {};
+    if (::lstat(activeJournal_.c_str(), &st) == 0) openJournal(keepBytes);
+    if (!pending_.empty() && !flushPendingLocked()) scheduleSyncLocked();
+}
+
+Store::JournalRead Store::replayJournal(const std::string& path, std::string_view bytes,
+                                        uint64_t* keepBytes) {
     // The size of a sound record at `at`; 0 when none starts there.
     auto recordAt = [&bytes](size_t at) -> size_t {
         if (bytes.size() - at < 8) return 0;
@@ -281,7 +369,8 @@ void Store::replayJournal() {
         if (crc32(payload) != getU32(bytes, at + 4) || getU32(payload, 1) > length - 5) return 0;
         return 8 + length;
     };
-    std::string kept;  // the sound records, written back when some bytes had to be skipped
+    std::string kept;  // the sound records, written again when some bytes had to be skipped
+    size_t records = 0;
     size_t skipped = 0;
     size_t at = 0;
     while (at < bytes.size()) {
@@ -304,42 +393,49 @@ void Store::replayJournal() {
         } else if (payload[0] == kDelete) {
             eraseLocked(key, false);
         }
-        ++journalRecords_;
+        ++records;
         kept.append(bytes.substr(at, size));
         at += size;
     }
     if (skipped == 0) {
-        // A torn last record is cut off, so that what is appended next can be read back.
-        openJournal(kept.size());
-        return;
+        journalRecords_ += records;
+        *keepBytes = kept.size();
+        return JournalRead::Whole;
     }
     const std::string why = kivo::decimal(static_cast<int64_t>(skipped)) + " damaged bytes skipped, " +
-                            kivo::decimal(static_cast<int64_t>(journalRecords_)) + " whole records kept";
+                            kivo::decimal(static_cast<int64_t>(records)) + " whole records kept";
     if (!kivo::moveAsideDamaged(path, why)) {
         // Left as it is: appended records are found again past the damage, and nothing folds it away.
         plistWritable_ = false;
-        openJournal(bytes.size());
-        return;
+        journalRecords_ += records;
+        *keepBytes = bytes.size();
+        return JournalRead::LeftDamaged;
     }
-    // The whole records go into a new journal, and into the property list at the fold.
+    // The whole records go into the journal appended to, and into the property list at the fold.
     needFold_ = plistWritable_;
-    const size_t records = journalRecords_;
-    journalRecords_ = 0;
-    openJournal(0);
-    pending_ = std::move(kept);
-    pendingRecords_ = records;
-    if (!flushPendingLocked()) scheduleSyncLocked();
+    pending_ += kept;
+    pendingRecords_ += records;
+    *keepBytes = 0;
+    return JournalRead::MovedAside;
 }
 
 bool Store::openJournal(uint64_t keepBytes) {
-    const std::string path = folder_ + "/" + kJournalName;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const std::string& path = activeJournal_;
+    // Never through a link: whatever it points to is not ours to append to or cut.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         kivo::noteFileWrite(path, errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > keepBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        kivo::noteFileWrite(path, EINVAL);
+        return false;
+    }
+    // Owner only, whatever the umask or an older version made it.
+    if ((st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
+    if (static_cast<uint64_t>(st.st_size) > keepBytes) {
         if (::ftruncate(fd, static_cast<off_t>(keepBytes)) == 0) ::fdatasync(fd);
     }
     journalFd_ = fd;
@@ -405,8 +501,8 @@ void Store::appendLocked(char op, const std::string& key, const std::string& tex
 
 bool Store::flushPendingLocked() {
     if (pending_.empty()) return true;
-    if (folder_.empty()) return false;
-    const std::string path = folder_ + "/" + kJournalName;
+    if (activeJournal_.empty()) return false;
+    const std::string path = activeJournal_;
     if (journalFd_ < 0 && !openJournal(journalBytes_)) return false;
     int error = kivo::writeFaultFor(path);
     if (error == 0 && !writeAll(journalFd_, pending_)) error = errno;
@@ -500,6 +596,22 @@ bool Store::foldLocked() {
     needFold_ = false;
     pending_.clear();
     pendingRecords_ = 0;
+    // Every record is in the property list now: the journals beside the main one go, and the main
+    // one takes the appends again unless it is a link.
+    for (const std::string& path : foldedJournals_) kivo::removeFileDurably(path);
+    foldedJournals_.clear();
+    const std::string main = folder_ + "/" + kJournalName;
+    if (activeJournal_ != main && !mainJournalLinked_) {
+        if (journalFd_ >= 0) ::close(journalFd_);
+        journalFd_ = -1;
+        kivo::removeFileDurably(activeJournal_);
+        activeJournal_ = main;
+        // Its records are folded in too: cut now, or at its next opening.
+        journalBytes_ = 0;
+        journalRecords_ = 0;
+        journalDirty_ = false;
+        openJournal(0);
+    }
     if (journalFd_ >= 0 && ::ftruncate(journalFd_, 0) == 0) {
         ::fdatasync(journalFd_);
         journalBytes_ = 0;
@@ -536,4 +648,8 @@ void Store::addFailTrace(const KivoSDK_Event_Fail_Trace_Model& model, const std:
 void Store::addSucTraceWithKey(const std::string& key) {
     std::lock_guard lock(mutex_);
     eraseLocked(key, true);
+}
+
+void Store::dropFailTrace(const std::string& key) {
+    addSucTraceWithKey(key);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -16,13 +17,14 @@
 #include "server/trace/KivoSDK_Event_Fail_Trace_Model.h"
 
 // The failed-report store "Documents/Kivo_FailTrace/KivoSDKTrace.plist" (report key → parameter
-// text): every report lost in transport until it is delivered, kept across launches. Each change
-// is appended at once to the journal "KivoSDKTrace.journal" beside it (so a killed app loses
-// nothing), flushed to disk by a timer at most a second later, and folded into the property list
-// at load, in the background and at termination. A change a full disk kept out of the journal waits
-// in memory and is appended again at the next change and by the timer, or folded in. A damaged
-// journal record costs only itself: the journal is copied aside and the whole records kept. Any
-// thread.
+// text): every game report from before its first send until it is delivered, kept across launches.
+// Each change is appended at once to the journal "KivoSDKTrace.journal" beside it (so a killed app
+// loses nothing), flushed to disk by a timer at most a second later, and folded into the property
+// list at load, in the background and at termination. A change a full disk kept out of the journal
+// waits in memory and is appended again at the next change and by the timer, or folded in. A damaged
+// journal record costs only itself: the journal is copied aside and the whole records kept. A journal
+// that cannot be read, or a link in its place, is never written or followed: it stays, and the
+// changes go to "KivoSDKTrace.<n>.journal" beside it, read after it. Any thread.
 class KivoSDK_Event_Msg_game_trace_file_Expand : public KivoSDK_AppLifeCycle_Protocol::DidEnterBackground,
                                                  public KivoSDK_AppLifeCycle_Protocol::WillTerminate {
 public:
@@ -65,6 +67,8 @@ public:
     void addFailTrace(const KivoSDK_Event_Fail_Trace_Model& model, const std::string& key);
     // A report was delivered: deleted.
     void addSucTraceWithKey(const std::string& key);
+    // A report kept before its first send and lost while re-reporting is off: deleted.
+    void dropFailTrace(const std::string& key);
 
     // Main thread: the journal is folded into the property list off the main thread.
     void didEnterBackground(const kivo::Notification& notification) override;
@@ -85,7 +89,9 @@ public:
     bool fileWritable() const { return plistWritable_; }
     int32_t o_writeFileValve() const { return o_writeFileValve_; }
     std::string filePath() const;
+    // The main journal, and the one this launch appends to (beside it when it cannot be used).
     std::string journalPath() const;
+    std::string activeJournalPath() const;
     size_t count() const;
     // A copy of every entry, key → text.
     std::map<std::string, std::string> entries() const;
@@ -100,8 +106,14 @@ private:
     void foldInBackground();
 
     void load();
+    enum class JournalRead { Whole, MovedAside, LeftDamaged };
+
     void loadPlist();
-    void replayJournal();
+    // Under mutex_: every journal in order, then the one to append to.
+    void replayJournals();
+    // Replays one journal read whole; keepBytes is the length to append after.
+    JournalRead replayJournal(const std::string& path, std::string_view bytes, uint64_t* keepBytes);
+    // Opens the active journal, cut to keepBytes.
     bool openJournal(uint64_t keepBytes);
     // Under mutex_.
     void putLocked(const std::string& key, std::string text, bool journal);
@@ -127,6 +139,9 @@ private:
     std::map<std::pair<int64_t, uint64_t>, std::string> byAge_;
     uint64_t arrivals_ = 0;
     int journalFd_ = -1;
+    std::string activeJournal_;
+    std::vector<std::string> foldedJournals_;  // read at launch, removed once folded in
+    bool mainJournalLinked_ = false;
     uint64_t journalBytes_ = 0;
     size_t journalRecords_ = 0;
     std::string pending_;  // records not yet on disk (a full disk): appended again at every chance

@@ -1,6 +1,7 @@
 // Game reports lost while offline survive a killed palisk: palisk with no reachable backend takes a
 // burst of reports, is killed with SIGKILL at a chosen point, and is launched again on the same home
-// with kivo-sandbox up.
+// with kivo-sandbox up. So do reports kept a week, reports of a journal palisk could not read or
+// found a link at, and reports whose first send a kill cut short.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -17,6 +19,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "tests/app/PaliskSession.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/Polling.h"
 #include "tests/support/SandboxBackend.h"
 
 using kivo::Json;
@@ -50,11 +53,14 @@ protected:
                                            *kivo::writeXmlPropertyList(SandboxBackend::testConfig(baseUrl)));
     }
 
-    static std::unique_ptr<LiveChild> launch() { return launchWithFileSizeLimit(RLIM_INFINITY); }
+    static std::unique_ptr<LiveChild> launch(const std::vector<std::string>& environment = {}) {
+        return launchWithFileSizeLimit(RLIM_INFINITY, environment);
+    }
 
     // palisk whose files cannot grow past limit bytes, as on a full disk: writes past it fail
     // (EFBIG, SIGXFSZ ignored) until the test lifts the limit with prlimit.
-    static std::unique_ptr<LiveChild> launchWithFileSizeLimit(rlim_t limit) {
+    static std::unique_ptr<LiveChild> launchWithFileSizeLimit(
+        rlim_t limit, const std::vector<std::string>& environment = {}) {
         const std::vector<std::string> argv{KIVO_PALISK_BINARY,
                                             "--bundle",
                                             kivo::test::testBundle(),
@@ -69,7 +75,7 @@ protected:
             const rlimit low{limit, saved.rlim_max};
             setrlimit(RLIMIT_FSIZE, &low);
         }
-        auto child = std::make_unique<LiveChild>(argv);
+        auto child = std::make_unique<LiveChild>(argv, environment);
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_TRUE(child->started());
         return child;
@@ -87,9 +93,12 @@ protected:
     // Offline: the burst of gameStep reports; the ids of those answered 30001 once `answered` of
     // them have been, and then whatever `after` does before the kill.
     std::set<std::string> offlineBurstThenKill(int answered, const std::function<void(LiveChild&)>& after,
-                                               const std::string& prefix = "r") {
+                                               const std::string& prefix = "r",
+                                               const std::vector<std::string>& environment = {},
+                                               const std::string& prelude = "") {
         writeConfig("http://127.0.0.1:1");
-        auto child = launch();
+        auto child = launch(environment);
+        child->send(prelude);
         for (int i = 0; i < kBurst; ++i) {
             child->send(kivo::test::requestLine("trace", "gameStep", 100 + i,
                                                 Json{{"report", prefix + std::to_string(i)}}));
@@ -113,6 +122,7 @@ protected:
         }
         if (after) after(*child);
         EXPECT_EQ(child->killWith(SIGKILL), -1);
+        stderrOfLastLaunch = child->stderrText();
         return lost;
     }
 
@@ -170,7 +180,11 @@ protected:
         for (const auto& [id, times] : received) EXPECT_EQ(times, 1) << id;
     }
 
+    static std::string folder() { return kivo::test::homeDir() + "/palisk/Documents/Kivo_FailTrace"; }
+    static std::string journal() { return folder() + "/KivoSDKTrace.journal"; }
+
     std::unique_ptr<SandboxBackend> sandbox;
+    std::string stderrOfLastLaunch;
 };
 
 TEST_F(TraceKill, KilledRightAfterTheFirstAnswersLosesNoneOfThem) {
@@ -338,6 +352,103 @@ TEST_F(TraceKill, OneDamagedJournalRecordLosesOnlyItsOwnReport) {
         aside += e.path().filename().string().rfind("KivoSDKTrace.journal.damaged-", 0) == 0;
     }
     EXPECT_EQ(aside, 1u);
+}
+
+TEST_F(TraceKill, ReportsKeptAWeekOfflineArriveAtTheNextLaunch) {
+    // What a launch eight days ago left in the store.
+    const int64_t eightDaysAgo = static_cast<int64_t>(std::time(nullptr)) - 8 * 86400;
+    Json entries = Json::object();
+    std::set<std::string> kept;
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = "w" + std::to_string(i);
+        entries["24_" + std::to_string(eightDaysAgo) + "_" + std::to_string(i)] = Json{{"report", id}}.dump();
+        kept.insert(id);
+    }
+    kivo::makeFolders(folder());
+    ASSERT_TRUE(
+        kivo::writeFileAtomically(folder() + "/KivoSDKTrace.plist", *kivo::writeXmlPropertyList(entries)));
+    expectEachOnce(kept, relaunchOnline(kept));
+}
+
+TEST_F(TraceKill, AJournalPaliskCannotReadIsKeptAndReadAtTheNextLaunchWithTheReportsBesideIt) {
+    struct Case {
+        const char* name;
+        bool writable;  // readable to no one but writable, as mode 0200; otherwise as mode 000
+    };
+    for (const Case& c : {Case{"0200", true}, Case{"000", false}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(kivo::test::homeDir() + "/palisk");
+        sandbox->requests("", true);
+        auto lost = offlineBurstThenKill(kBurst, nullptr, std::string("a") + c.name);
+        const std::string before = kivo::readWholeFile(journal()).value_or("");
+        ASSERT_FALSE(before.empty());
+
+        // One launch that cannot read it: tests run as root, so the file layer is told to fail.
+        const std::string aside = folder() + "/journal-of-before";
+        std::vector<std::string> environment{"KIVO_READ_FAULT=" + journal()};
+        if (!c.writable) {
+            // Neither readable nor writable for root: a folder in its place.
+            std::filesystem::rename(journal(), aside);
+            std::filesystem::create_directory(journal());
+        }
+        // A second later, as a real relaunch is: its report keys are its own, which only the
+        // journal it cannot read would tell it.
+        auto second =
+            offlineBurstThenKill(4, nullptr, std::string("b") + c.name, environment, ":advance 1\n");
+        lost.insert(second.begin(), second.end());
+        const std::string& console = stderrOfLastLaunch;
+        EXPECT_NE(console.find("Could not read the failed-report journal " + journal()), std::string::npos)
+            << console;
+        EXPECT_NE(console.find("kept in " + folder() + "/KivoSDKTrace.1.journal"), std::string::npos)
+            << console;
+        EXPECT_EQ(console.find("kept in memory"), std::string::npos) << console;
+        if (!c.writable) {
+            std::filesystem::remove(journal());
+            std::filesystem::rename(aside, journal());
+        }
+        EXPECT_EQ(kivo::readWholeFile(journal()).value_or(""), before) << "never cut nor written";
+        expectEachOnce(lost, relaunchOnline(lost));
+    }
+}
+
+TEST_F(TraceKill, ALinkAtTheJournalIsLeftAloneAndItsLaunchesLoseNoReport) {
+    const std::string target = kivo::test::homeDir() + "/someone-elses-file";
+    ASSERT_TRUE(kivo::writeFileAtomically(target, "precious"));
+    kivo::makeFolders(folder());
+    std::filesystem::create_symlink(target, journal());
+    auto lost = offlineBurstThenKill(kBurst, nullptr);
+    EXPECT_NE(stderrOfLastLaunch.find(journal() + " is a symbolic link"), std::string::npos)
+        << stderrOfLastLaunch;
+    EXPECT_EQ(kivo::readWholeFile(target).value_or(""), "precious");
+    expectEachOnce(lost, relaunchOnline(lost));
+    EXPECT_TRUE(std::filesystem::is_symlink(journal()));
+    EXPECT_EQ(kivo::readWholeFile(target).value_or(""), "precious");
+}
+
+TEST_F(TraceKill, KilledWhileFirstSendsWaitOnASlowServerTheReportsArriveAtTheNextLaunch) {
+    constexpr int kHeld = 4;
+    writeConfig(sandbox->baseUrl());
+    // The server takes the first sends and answers none of them before the kill.
+    sandbox->script({kStepPath, 200, R"({"code":1,"msg":"success","result":{}})", 0, kHeld, false, true});
+    std::set<std::string> inFlight;
+    {
+        auto child = launch();
+        for (int i = 0; i < kHeld; ++i) {
+            const std::string id = "h" + std::to_string(i);
+            child->send(kivo::test::requestLine("trace", "gameStep", 100 + i, Json{{"report", id}}));
+            inFlight.insert(id);
+        }
+        auto held = [&] { return sandbox->get("/__sandbox/held").json().value("held", 0); };
+        ASSERT_TRUE(kivo::test::eventually([&] { return held() == kHeld; })) << child->stderrText();
+        EXPECT_EQ(child->killWith(SIGKILL), -1);
+        for (const std::string& line : child->stdoutLines()) {
+            for (int i = 0; i < kHeld; ++i)
+                EXPECT_EQ(answerCode(line, 100 + i), "") << "answered before the kill";
+        }
+    }
+    // The answers go to a palisk that is no more.
+    EXPECT_EQ(sandbox->release(kHeld), kHeld);
+    expectEachOnce(inFlight, relaunchOnline(inFlight));
 }
 
 }  // namespace

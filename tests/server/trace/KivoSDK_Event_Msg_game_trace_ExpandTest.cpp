@@ -3,6 +3,7 @@
 #include "server/trace/KivoSDK_Event_Msg_game_trace_Expand.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -243,27 +244,54 @@ TEST_F(FailTraceQueue, AReportLostFiveTimesWaitsInTheStoreForTheNextLaunch) {
     EXPECT_EQ(queue().queueCount(), 0u);
 }
 
-TEST_F(FailTraceQueue, AnEntryOlderThanTheExpiryAgeIsDroppedAtLoad) {
-    const std::string old = "23_" + stamp(Store::kExpiryAge) + "_0";
-    const std::string young = "23_" + stamp(Store::kExpiryAge - 3600) + "_1";
-    writeFile(Json{{old, "{}"}, {young, "{}"}});
-    start();
-    EXPECT_EQ(store().o_writeFileValve(), Store::kExpiryAge);
-    auto queued = queue().queueSnapshot();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued.begin()->first, young);
-    EXPECT_EQ(fileEntries(), (Json{{young, "{}"}}));
+TEST_F(FailTraceQueue, AFileEntryExpiresOnlyOnceItFailsForGoodAtTheExpiryAge) {
+    struct Case {
+        size_t entries;
+        int32_t expiry;
+    };
+    for (const Case& c : {Case{3, Store::kExpiryAge}, Case{5001, Store::kShortExpiryAge}}) {
+        SCOPED_TRACE(c.entries);
+        // The first heartbeat of the launch, and the fourth failed re-send 15 seconds later.
+        const int64_t firstBeat =
+            static_cast<int64_t>(kivo::test::clock().now()) + (beating ? KivoSDK_AppHeartbeat::kInterval : 0);
+        const int64_t fourthResend = firstBeat + 3 * KivoSDK_AppHeartbeat::kInterval;
+        const std::string atAge = "24_" + kivo::decimal(fourthResend - c.expiry) + "_0";
+        const std::string younger = "24_" + kivo::decimal(fourthResend - c.expiry + 1) + "_1";
+        const std::string weekOld = "24_" + kivo::decimal(firstBeat - Store::kExpiryAge - 86400) + "_2";
+        Json entries = {{atAge, "{}"}, {younger, "{}"}, {weekOld, R"({"n":"old"})"}};
+        for (size_t i = 3; i < c.entries; ++i) entries["26_" + stamp(60) + "_" + kivo::decimal(i)] = "{}";
+        writeFile(entries);
 
-    // One that ages past it during the launch goes once it fails for good.
-    service.answerWith(
-        [](int32_t api, const Json&) { return api == kHeartbeat ? std::optional<int>(1) : std::nullopt; });
-    kivo::test::clock().advance(3600);
-    for (int i = 0; i < 4; ++i) nextBeat();
-    EXPECT_EQ(queue().queueCount(), 0u);
-    EXPECT_EQ(store().count(), 0u);
+        // A week offline: everything is queued at launch and sent again, nothing dropped first.
+        start();
+        EXPECT_EQ(store().o_writeFileValve(), c.expiry);
+        EXPECT_EQ(queue().queueCount(), c.entries);
+        EXPECT_EQ(fileEntries().size(), c.entries);
+        service.clear();
+        service.answerWith([weekOld](int32_t api, const Json& params) {
+            if (api == kHeartbeat || params.value("n", "") == "old") return std::optional<int>(1);
+            return std::optional<int>();
+        });
+        nextBeat();
+        ASSERT_EQ(service.callsTo(24).size(), 3u);
+        EXPECT_FALSE(store().contains(weekOld)) << "delivered";
+
+        // Lost four times more: the one of the expiry age goes, the younger one stays.
+        for (int i = 0; i < 3; ++i) nextBeat();
+        EXPECT_EQ(kivo::test::clock().now(), static_cast<double>(fourthResend));
+        EXPECT_FALSE(queue().queueContains(atAge));
+        EXPECT_FALSE(queue().queueContains(younger));
+        EXPECT_FALSE(store().contains(atAge)) << "age == expiry expires";
+        EXPECT_TRUE(store().contains(younger));
+        relaunch();
+        EXPECT_TRUE(queue().queueContains(younger));
+        EXPECT_FALSE(queue().queueContains(atAge));
+        settle();
+        launch.reset();
+    }
 }
 
-TEST_F(FailTraceQueue, AFileOfMoreThan5000EntriesExpiresAfterThreeDays) {
+TEST_F(FailTraceQueue, AFileOfMoreThan5000EntriesTakesTheThreeDayExpiry) {
     struct Case {
         size_t entries;
         int32_t expiry;
@@ -278,9 +306,8 @@ TEST_F(FailTraceQueue, AFileOfMoreThan5000EntriesExpiresAfterThreeDays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entries);
         const std::string threeDays = "26_" + stamp(Store::kShortExpiryAge) + "_0";
-        const std::string younger = "26_" + stamp(Store::kShortExpiryAge - 1) + "_1";
-        Json entries = {{threeDays, "{}"}, {younger, "{}"}};
-        for (size_t i = 2; i < c.entries; ++i) entries["26_" + stamp(60) + "_" + kivo::decimal(i)] = "{}";
+        Json entries = {{threeDays, "{}"}};
+        for (size_t i = 1; i < c.entries; ++i) entries["26_" + stamp(60) + "_" + kivo::decimal(i)] = "{}";
         writeFile(entries);
         kivo::test::EventBusRecorder events;
         Launch l;
@@ -288,10 +315,8 @@ TEST_F(FailTraceQueue, AFileOfMoreThan5000EntriesExpiresAfterThreeDays) {
         for (const auto& e : events.events()) seen.push_back(e.code + " " + e.text);
         EXPECT_EQ(seen, c.events);
         EXPECT_EQ(l.store.o_writeFileValve(), c.expiry);
-        const bool expired = c.entries > 5000;
-        EXPECT_EQ(l.queue.queueCount(), c.entries - (expired ? 1 : 0));
-        EXPECT_EQ(l.store.contains(threeDays), !expired);
-        EXPECT_TRUE(l.store.contains(younger));
+        EXPECT_EQ(l.queue.queueCount(), c.entries);
+        EXPECT_TRUE(l.store.contains(threeDays));
         EXPECT_EQ(fileEntries().size(), l.store.count());
     }
 }
@@ -644,6 +669,93 @@ TEST_F(FailTraceQueue, ADamagedJournalRecordLosesOnlyItself) {
     launch.reset();
     start();
     EXPECT_EQ(queue().queueCount(), 10u);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads of path fail with error while it lives, as mode bits or a bad disk make them fail.
+struct UnreadableFile {
+    UnreadableFile(const std::string& path, int error) {
+        kivo::setReadFaultForTesting([path, error](const std::string& p) { return p == path ? error : 0; });
+    }
+    ~UnreadableFile() { kivo::setReadFaultForTesting(nullptr); }
+};
+
+std::string sideJournalPath(int number) {
+    return KivoSDK_Tool_File::getDocumentsPath() + "/Kivo_FailTrace/KivoSDKTrace." + std::to_string(number) +
+           ".journal";
+}
+
+TEST_F(FailTraceQueue, AJournalThatCannotBeReadIsNeverWrittenAndItsLaunchKeepsReportsBesideIt) {
+    for (int error : {EACCES, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        std::filesystem::remove_all(std::filesystem::path(filePath()).parent_path());
+        start();
+        addReports(6, 23);
+        launch.reset();  // killed: only the journal holds them
+        const std::string before = fileBytes(journalPath());
+        ASSERT_FALSE(before.empty());
+        {
+            UnreadableFile unreadable(journalPath(), error);
+            kivo::test::ConsoleCapture console;
+            start();
+            EXPECT_EQ(store().activeJournalPath(), sideJournalPath(1));
+            addReports(4, 25);
+            kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationWillTerminateNotification);
+            launch.reset();
+            EXPECT_NE(fileBytes(sideJournalPath(1)), "");
+            EXPECT_EQ(linesWith(console, "Could not read the failed-report journal " + journalPath()), 1u);
+            EXPECT_TRUE(console.contains("kept in " + sideJournalPath(1)));
+            EXPECT_FALSE(console.contains("kept in memory"));
+        }
+        EXPECT_EQ(fileBytes(journalPath()), before) << "never cut nor appended to";
+        // Readable again: both journals are read, folded in, and the main one is used again.
+        start();
+        EXPECT_EQ(queue().queueCount(), 10u);
+        EXPECT_EQ(fileEntries().size(), 10u);
+        EXPECT_EQ(fileBytes(journalPath()), "");
+        EXPECT_FALSE(std::filesystem::exists(sideJournalPath(1)));
+        addReports(1, 26);
+        relaunch();
+        EXPECT_EQ(queue().queueCount(), 11u);
+        launch.reset();
+    }
+}
+
+TEST_F(FailTraceQueue, ALinkAtTheJournalIsNeitherFollowedNorWrittenAndAJournalIsMadeBesideIt) {
+    const std::string target = kivo::test::homeDir() + "/not-the-journal";
+    ASSERT_TRUE(kivo::writeFileAtomically(target, "precious"));
+    std::filesystem::create_directories(std::filesystem::path(journalPath()).parent_path());
+    std::filesystem::create_symlink(target, journalPath());
+    kivo::test::ConsoleCapture console;
+    start();
+    addReports(3);
+    launch.reset();  // killed
+    EXPECT_EQ(fileBytes(target), "precious");
+    EXPECT_EQ(linesWith(console, "symbolic link"), 1u);
+    EXPECT_TRUE(console.contains(journalPath() + " is a symbolic link"));
+
+    // The reports are read back, and the link is still where it was, untouched.
+    start();
+    EXPECT_EQ(queue().queueCount(), 3u);
+    addReports(1, 26);
+    kivo::NotificationCenter::defaultCenter().post(kivo::UIApplicationWillTerminateNotification);
+    relaunch();
+    EXPECT_EQ(queue().queueCount(), 4u);
+    EXPECT_TRUE(std::filesystem::is_symlink(journalPath()));
+    EXPECT_EQ(fileBytes(target), "precious");
+}
+
+TEST_F(FailTraceQueue, TheJournalIsTheOwnersOnlyWhateverTheUmask) {
+    const mode_t saved = ::umask(0);
+    start();
+    addReports(1);
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(journalPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "server/KivoSDK_PhpApi_Network_Monitor.h"
 #include "server/trace/KivoSDK_Event_Msg_game_trace.h"
 #include "server/trace/KivoSDK_Event_Msg_game_trace_Expand.h"
+#include "server/trace/KivoSDK_Event_Msg_game_trace_file_Expand.h"
 #include "server/trace/KivoSDK_Event_internal_processor.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/server/trace/FakeTraceTransport.h"
@@ -207,6 +208,56 @@ TEST_F(TraceMsgs, ReReportEnableSetsTheSwitchAndNeverAnswers) {
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0].code, 30001);
     EXPECT_EQ(Queue::shareInstance().queueCount(), 0u);
+}
+
+TEST_F(TraceMsgs, AReportIsKeptFromBeforeItsFirstSendUntilItsAnswer) {
+    auto& store = KivoSDK_Event_Msg_game_trace_file_Expand::shareInstance();
+    Queue::shareInstance().initData();
+    struct Case {
+        const char* name;
+        std::optional<int> answer;  // nothing: lost in transport
+        int code;
+        bool kept;  // in the store afterwards
+        bool queued;
+    };
+    const Case cases[] = {
+        {"delivered", 1, 0, false, false},
+        {"refused", 200, KivoSDK_Event_Msg_game_trace::kRefusedCode, false, false},
+        {"lost", std::nullopt, 30001, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.answerAll(FakeTraceTransport::kHold);
+        auto d = dealer("KivoSDK_Event_Msg_trace_gameErr");
+        auto commiter = std::make_shared<RecordingCommiter>();
+        d->p_dealMsgWithSubOrder(d->p_getSubOrderStr(), std::string(R"({"err":"E1"})"), commiter);
+        FakeTraceTransport::settle();
+        // On its way: in the store (and its journal), not yet in the queue.
+        EXPECT_EQ(store.count(), 1u);
+        EXPECT_EQ(Queue::shareInstance().queueCount(), 0u);
+        EXPECT_TRUE(commiter->answers().empty());
+
+        service.release(c.answer);
+        FakeTraceTransport::settle();
+        ASSERT_EQ(commiter->answers().size(), 1u);
+        EXPECT_EQ(commiter->answers()[0].code, c.code);
+        EXPECT_EQ(store.count(), c.kept ? 1u : 0u);
+        EXPECT_EQ(Queue::shareInstance().queueCount(), c.queued ? 1u : 0u);
+    }
+    // Lost while re-reporting is off: no longer kept.
+    Queue::shareInstance().resetForTesting();
+    store.resetForTesting();
+    Queue::shareInstance().initData();
+    service.answerAll(FakeTraceTransport::kHold);
+    auto d = dealer("KivoSDK_Event_Msg_trace_gameErr");
+    auto commiter = std::make_shared<RecordingCommiter>();
+    d->p_dealMsgWithSubOrder(d->p_getSubOrderStr(), std::string("{}"), commiter);
+    FakeTraceTransport::settle();
+    EXPECT_EQ(store.count(), 2u) << "with the one lost before";
+    ReReport::setKivoSDK_ReReportEnable(false);
+    service.release(std::nullopt);
+    FakeTraceTransport::settle();
+    EXPECT_EQ(store.count(), 1u);
 }
 
 TEST_F(TraceMsgs, TheDeviceInformationIsGatheredOnceWithItsEighteenKeys) {
