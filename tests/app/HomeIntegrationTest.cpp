@@ -153,8 +153,6 @@ TEST(PaliskHome, EverythingPaliskKeepsIsTheUsersAloneWhateverTheUmask) {
         expectMode(home, 0700);
         for (const auto& entry : fs::recursive_directory_iterator(home)) {
             const std::string relative = fs::relative(entry.path(), home).string();
-            // The report journal's mode belongs to the failed-report store, which sets it itself.
-            if (relative == "Documents/Kivo_FailTrace/KivoSDKTrace.journal") continue;
             ASSERT_FALSE(entry.is_symlink()) << relative;
             if (entry.is_directory()) {
                 expectMode(entry.path(), 0700);
