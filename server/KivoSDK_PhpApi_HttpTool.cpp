@@ -121,11 +121,11 @@ void KivoSDK_PhpApi_HttpTool::getReqWithUrlStr(const std::string& urlStr, Finish
 }
 
 void KivoSDK_PhpApi_HttpTool::appendFormField(std::string& body, std::string_view key,
-                                              const std::string& text) {
+                                              std::string_view text) {
     body += key;
     body += '=';
-    if (key.find("token") != std::string_view::npos || text.find('+') != std::string::npos) {
-        body += KivoSDK_Tool::urlEncodedString(text);
+    if (key.find("token") != std::string_view::npos || text.find('+') != std::string_view::npos) {
+        body += KivoSDK_Tool::urlEncodedString(std::string(text));
     } else {
         body += text;
     }

@@ -46,7 +46,7 @@ public:
     // other value is left out. Keys are never encoded.
     static std::string dicChangeToForm(const kivo::Json& dic);
     // One text field of that body, "key=value", appended to body.
-    static void appendFormField(std::string& body, std::string_view key, const std::string& text);
+    static void appendFormField(std::string& body, std::string_view key, std::string_view text);
 
     // The completion shared by the POST and the GET.
     static void dealResponseInfo(const std::string& data,

@@ -111,7 +111,7 @@ std::optional<std::string> valueText(const Json& value) {
 }
 
 // Every byte but ASCII letters and digits as %XX, so the form writer never sees a raw "&".
-std::string encodeAmpersandValue(const std::string& text) {
+std::string encodeAmpersandValue(std::string_view text) {
     return kivo::percentEncode(text, kivo::isAsciiAlphanumeric);
 }
 
@@ -177,6 +177,150 @@ Json signWithPrefix(const Json& params, const std::string& secret) {
     sorted.sortParamDic["sign"] =
         KivoSDK_Tool_Encrypt::MD5Low32(KivoSDK_Cofing::ShareInstance().getSign_Prefix() + inner);
     return std::move(sorted.sortParamDic);
+}
+
+// An object's entries by position.
+using Pairs = Json::object_t::Container;
+
+// Where each sent entry of a trace request comes from, in signing order, for one pair of key
+// lists: a caller's object, the entries replacing its own, or the service's common texts.
+struct TracePlan {
+    enum From : uint8_t { kDic, kMore, kCommon };
+    struct Ref {
+        From from;
+        uint32_t index;
+    };
+    std::vector<std::string> dicKeys;
+    std::vector<std::string> moreKeys;
+    std::vector<Ref> order;
+};
+
+constexpr std::string_view kTraceCommonKeys[] = {"app_id", "ip",      "timestamp", "nation",
+                                                 "adfrom", "adfrom2", "op_time"};
+
+const Pairs* objectOf(const Json& value) {
+    if (!value.is_object()) return nullptr;
+    return &static_cast<const Pairs&>(value.get_ref<const Json::object_t&>());
+}
+
+bool hasKeys(const std::vector<std::string>& keys, const Pairs* object) {
+    if (!object) return keys.empty();
+    if (object->size() != keys.size()) return false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if ((*object)[i].first != keys[i]) return false;
+    }
+    return true;
+}
+
+TracePlan makeTracePlan(const Pairs* dic, const Pairs* more) {
+    TracePlan plan;
+    auto isCommon = [](std::string_view key) {
+        return std::find(std::begin(kTraceCommonKeys), std::end(kTraceCommonKeys), key) !=
+               std::end(kTraceCommonKeys);
+    };
+    auto inMore = [more](const std::string& key) {
+        return more &&
+               std::any_of(more->begin(), more->end(), [&key](const auto& e) { return e.first == key; });
+    };
+    std::vector<Entry> entries;
+    std::vector<TracePlan::Ref> refs;
+    const size_t count = (dic ? dic->size() : 0) + (more ? more->size() : 0) + std::size(kTraceCommonKeys);
+    entries.reserve(count);
+    refs.reserve(count);
+    // Each common entry replaces the caller's of the same name, and more's entries dic's.
+    if (dic) {
+        for (size_t i = 0; i < dic->size(); ++i) {
+            const std::string& key = (*dic)[i].first;
+            plan.dicKeys.push_back(key);
+            if (isCommon(key) || inMore(key)) continue;
+            entries.push_back({key, nullptr, {}});
+            refs.push_back({TracePlan::kDic, uint32_t(i)});
+        }
+    }
+    if (more) {
+        for (size_t i = 0; i < more->size(); ++i) {
+            const std::string& key = (*more)[i].first;
+            plan.moreKeys.push_back(key);
+            if (isCommon(key)) continue;
+            entries.push_back({key, nullptr, {}});
+            refs.push_back({TracePlan::kMore, uint32_t(i)});
+        }
+    }
+    for (size_t i = 0; i < std::size(kTraceCommonKeys); ++i) {
+        entries.push_back({kTraceCommonKeys[i], nullptr, {}});
+        refs.push_back({TracePlan::kCommon, uint32_t(i)});
+    }
+    for (const Entry* e : sortedEntries(entries)) plan.order.push_back(refs[size_t(e - entries.data())]);
+    return plan;
+}
+
+// The signing order depends on the keys alone, and the step reports repeat the same keys: the
+// last few orders sorted on this thread are kept.
+const TracePlan& tracePlan(const Pairs* dic, const Pairs* more) {
+    constexpr size_t kKept = 4;
+    thread_local std::vector<TracePlan> kept;
+    thread_local size_t next = 0;
+    for (const TracePlan& plan : kept) {
+        if (hasKeys(plan.dicKeys, dic) && hasKeys(plan.moreKeys, more)) return plan;
+    }
+    TracePlan plan = makeTracePlan(dic, more);
+    if (kept.size() < kKept) return kept.emplace_back(std::move(plan));
+    TracePlan& slot = kept[next];
+    next = (next + 1) % kKept;
+    slot = std::move(plan);
+    return slot;
+}
+
+// Hands each sent entry of a trace request to add, in signing order, "sign" last; a value holding
+// "&" goes percent-encoded, the signature covering it plain. One MD5 over "key=value" pairs and
+// the secret; the trace service takes no prefix.
+template <class Add>
+void signTrace(const Json& dic, const Json& more, Add&& add) {
+    auto& config = KivoSDK_Cofing::ShareInstance();
+    const auto place = clientPlace();
+    const std::string appId = config.getTrace_AppId();
+    const std::string time = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();
+    const std::string from2 = adfrom2();
+    const std::string opTime = deviceSeconds();
+    // In the order of kTraceCommonKeys.
+    const std::string_view common[] = {appId, place.ip, time, place.city, kAdfrom, from2, opTime};
+    static_assert(std::size(common) == std::size(kTraceCommonKeys));
+
+    const Pairs* dicObject = objectOf(dic);
+    const Pairs* moreObject = objectOf(more);
+    const TracePlan& plan = tracePlan(dicObject, moreObject);
+    std::string signed_;
+    signed_.reserve(2048);
+    std::string scratch;
+    for (const TracePlan::Ref& ref : plan.order) {
+        std::string_view key;
+        std::string_view text;
+        if (ref.from == TracePlan::kCommon) {
+            key = kTraceCommonKeys[ref.index];
+            text = common[ref.index];
+        } else {
+            const auto& entry = (ref.from == TracePlan::kDic ? *dicObject : *moreObject)[ref.index];
+            key = entry.first;
+            if (entry.second.is_string()) {
+                text = entry.second.get_ref<const std::string&>();
+            } else if (auto other = valueText(entry.second)) {
+                scratch = std::move(*other);
+                text = scratch;
+            } else {
+                continue;
+            }
+        }
+        signed_ += key;
+        signed_ += '=';
+        signed_ += text;
+        if (text.find('&') == std::string_view::npos) {
+            add(key, text);
+        } else {
+            add(key, encodeAmpersandValue(text));
+        }
+    }
+    signed_ += config.getTrace_AppSecret();
+    add("sign", KivoSDK_Tool_Encrypt::MD5Low32(signed_));
 }
 
 }  // namespace
@@ -257,68 +401,20 @@ Json KivoSDK_PhpApi_HttpTool_Param::resetToolParam(Json dic) {
 Json KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(Json dic) {
     Json out = Json::object();
     auto& sorted = out.get_ref<Json::object_t&>();
-    signTraceParam(dic, Json::object(), [&sorted](std::string_view key, std::string text) {
-        sorted.Container::emplace_back(std::string(key), std::move(text));
+    signTrace(dic, Json::object(), [&sorted](std::string_view key, std::string_view text) {
+        sorted.Container::emplace_back(std::string(key), std::string(text));
     });
     return out;
 }
 
 std::string KivoSDK_PhpApi_HttpTool_Param::traceForm(const Json& dic, const Json& more,
                                                      void (*append)(std::string& body, std::string_view key,
-                                                                    const std::string& text)) {
+                                                                    std::string_view text)) {
     std::string body;
-    body.reserve(1024);
-    signTraceParam(dic, more, [&body, append](std::string_view key, std::string text) {
+    body.reserve(2048);
+    signTrace(dic, more, [&body, append](std::string_view key, std::string_view text) {
         if (!body.empty()) body += '&';
         append(body, key, text);
     });
     return body;
-}
-
-void KivoSDK_PhpApi_HttpTool_Param::signTraceParam(
-    const Json& dic, const Json& more, const std::function<void(std::string_view, std::string)>& add) {
-    auto& config = KivoSDK_Cofing::ShareInstance();
-    const auto place = clientPlace();
-    const std::string appId = config.getTrace_AppId();
-    const std::string time = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();
-    const std::string from2 = adfrom2();
-    const std::string opTime = deviceSeconds();
-    // The trace service's own entries; each replaces the caller's entry of the same name.
-    const std::pair<std::string_view, std::string_view> common[] = {
-        {"app_id", appId},   {"ip", place.ip},   {"timestamp", time}, {"nation", place.city},
-        {"adfrom", kAdfrom}, {"adfrom2", from2}, {"op_time", opTime},
-    };
-    auto isCommon = [&common](const std::string& key) {
-        return std::any_of(std::begin(common), std::end(common),
-                           [&key](const auto& c) { return c.first == key; });
-    };
-    std::vector<Entry> entries;
-    entries.reserve(dic.size() + more.size() + std::size(common));
-    if (dic.is_object()) {
-        for (auto it = dic.begin(); it != dic.end(); ++it) {
-            const std::string& key = it.key();
-            if (!isCommon(key) && !(more.is_object() && more.contains(key)))
-                entries.push_back({key, &*it, {}});
-        }
-    }
-    if (more.is_object()) {
-        for (auto it = more.begin(); it != more.end(); ++it) {
-            if (!isCommon(it.key())) entries.push_back({it.key(), &*it, {}});
-        }
-    }
-    for (const auto& [key, text] : common) entries.push_back({key, nullptr, text});
-    // One MD5 over "key=value" pairs and the secret; the trace service takes no prefix.
-    std::string signed_;
-    signed_.reserve(1024);
-    for (const Entry* entry : sortedEntries(entries)) {
-        const Entry& e = *entry;
-        std::optional<std::string> text = e.value ? valueText(*e.value) : std::string(e.text);
-        if (!text) continue;
-        signed_ += e.key;
-        signed_ += '=';
-        signed_ += *text;
-        add(e.key, sentText(std::move(*text)));
-    }
-    signed_ += config.getTrace_AppSecret();
-    add("sign", KivoSDK_Tool_Encrypt::MD5Low32(signed_));
 }
