@@ -119,8 +119,10 @@ std::optional<Json> KivoSDK_Event_internal_processor::stepReportEntries(
     if (extend) entries["extend"] = cutForReport(*extend);
 
     if (text.find("protocol") != std::string::npos) {
-        auto parsed = KivoSDK_Tool::getJsonWithStr(text);
-        if (parsed && parsed->is_object()) {
+        // The answer traces say their protocol; any other text is read.
+        if (const std::string* known = KivoSDK_Event_Analytic_Listener::postedProtocol(notification)) {
+            entries["protocol"] = *known;
+        } else if (auto parsed = KivoSDK_Tool::getJsonWithStr(text); parsed && parsed->is_object()) {
             if (const Json* protocol = kivo::member(*parsed, "protocol")) entries["protocol"] = *protocol;
         }
     }
