@@ -92,7 +92,7 @@ void KivoSDK_PhpApi_HttpTool::postScrubbedTrace(int32_t apiType, const Json& par
                                                 FinishAbnormalBlock finishAbnormalBlock) {
     std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(ESeviceType::traceUrl, apiType);
     // Written straight from the parameters: the signed dictionary itself is never needed.
-    std::string body = KivoSDK_PhpApi_HttpTool_Param::traceForm(param, more, appendFormField);
+    std::string body = KivoSDK_PhpApi_HttpTool_Param::traceForm(param, more);
     postForm(url, std::move(body), std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 
@@ -124,7 +124,15 @@ void KivoSDK_PhpApi_HttpTool::appendFormField(std::string& body, std::string_vie
                                               std::string_view text) {
     body += key;
     body += '=';
-    if (key.find("token") != std::string_view::npos || text.find('+') != std::string_view::npos) {
+    appendFormValue(body, text, encodesEveryValue(key));
+}
+
+bool KivoSDK_PhpApi_HttpTool::encodesEveryValue(std::string_view key) {
+    return key.find("token") != std::string_view::npos;
+}
+
+void KivoSDK_PhpApi_HttpTool::appendFormValue(std::string& body, std::string_view text, bool encodeAlways) {
+    if (encodeAlways || text.find('+') != std::string_view::npos) {
         body += KivoSDK_Tool::urlEncodedString(std::string(text));
     } else {
         body += text;

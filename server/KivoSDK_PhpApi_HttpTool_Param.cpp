@@ -14,6 +14,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Utf8.h"
+#include "server/KivoSDK_PhpApi_HttpTool.h"
 #include "server/KivoSDK_Server_IP.h"
 #include "server/KivoSDK_Server_TimeStamp.h"
 
@@ -189,6 +190,9 @@ struct TracePlan {
     struct Ref {
         From from;
         uint32_t index;
+        // "&key=", as the form body writes the field.
+        std::string field;
+        bool encodeAlways;
     };
     std::vector<std::string> dicKeys;
     std::vector<std::string> moreKeys;
@@ -210,6 +214,13 @@ bool hasKeys(const std::vector<std::string>& keys, const Pairs* object) {
         if ((*object)[i].first != keys[i]) return false;
     }
     return true;
+}
+
+std::string formField(std::string_view key) {
+    std::string field = "&";
+    field += key;
+    field += '=';
+    return field;
 }
 
 TracePlan makeTracePlan(const Pairs* dic, const Pairs* more) {
@@ -234,7 +245,7 @@ TracePlan makeTracePlan(const Pairs* dic, const Pairs* more) {
             plan.dicKeys.push_back(key);
             if (isCommon(key) || inMore(key)) continue;
             entries.push_back({key, nullptr, {}});
-            refs.push_back({TracePlan::kDic, uint32_t(i)});
+            refs.push_back({TracePlan::kDic, uint32_t(i), {}, false});
         }
     }
     if (more) {
@@ -243,14 +254,18 @@ TracePlan makeTracePlan(const Pairs* dic, const Pairs* more) {
             plan.moreKeys.push_back(key);
             if (isCommon(key)) continue;
             entries.push_back({key, nullptr, {}});
-            refs.push_back({TracePlan::kMore, uint32_t(i)});
+            refs.push_back({TracePlan::kMore, uint32_t(i), {}, false});
         }
     }
     for (size_t i = 0; i < std::size(kTraceCommonKeys); ++i) {
         entries.push_back({kTraceCommonKeys[i], nullptr, {}});
-        refs.push_back({TracePlan::kCommon, uint32_t(i)});
+        refs.push_back({TracePlan::kCommon, uint32_t(i), {}, false});
     }
-    for (const Entry* e : sortedEntries(entries)) plan.order.push_back(refs[size_t(e - entries.data())]);
+    for (const Entry* e : sortedEntries(entries)) {
+        TracePlan::Ref& ref = plan.order.emplace_back(std::move(refs[size_t(e - entries.data())]));
+        ref.field = formField(e->key);
+        ref.encodeAlways = KivoSDK_PhpApi_HttpTool::encodesEveryValue(e->key);
+    }
     return plan;
 }
 
@@ -271,9 +286,10 @@ const TracePlan& tracePlan(const Pairs* dic, const Pairs* more) {
     return slot;
 }
 
-// Hands each sent entry of a trace request to add, in signing order, "sign" last; a value holding
-// "&" goes percent-encoded, the signature covering it plain. One MD5 over "key=value" pairs and
-// the secret; the trace service takes no prefix.
+// Hands each sent entry of a trace request to add as its field ("&key="), whether its key has
+// every value encoded, and its text, in signing order, "sign" last; a value holding "&" goes
+// percent-encoded, the signature covering it plain. One MD5 over "key=value" pairs and the secret;
+// the trace service takes no prefix.
 template <class Add>
 void signTrace(const Json& dic, const Json& more, Add&& add) {
     auto& config = KivoSDK_Cofing::ShareInstance();
@@ -293,34 +309,30 @@ void signTrace(const Json& dic, const Json& more, Add&& add) {
     signed_.reserve(2048);
     std::string scratch;
     for (const TracePlan::Ref& ref : plan.order) {
-        std::string_view key;
         std::string_view text;
         if (ref.from == TracePlan::kCommon) {
-            key = kTraceCommonKeys[ref.index];
             text = common[ref.index];
         } else {
-            const auto& entry = (ref.from == TracePlan::kDic ? *dicObject : *moreObject)[ref.index];
-            key = entry.first;
-            if (entry.second.is_string()) {
-                text = entry.second.get_ref<const std::string&>();
-            } else if (auto other = valueText(entry.second)) {
+            const Json& value = (ref.from == TracePlan::kDic ? *dicObject : *moreObject)[ref.index].second;
+            if (value.is_string()) {
+                text = value.get_ref<const std::string&>();
+            } else if (auto other = valueText(value)) {
                 scratch = std::move(*other);
                 text = scratch;
             } else {
                 continue;
             }
         }
-        signed_ += key;
-        signed_ += '=';
+        signed_.append(ref.field, 1);
         signed_ += text;
         if (text.find('&') == std::string_view::npos) {
-            add(key, text);
+            add(ref.field, ref.encodeAlways, text);
         } else {
-            add(key, encodeAmpersandValue(text));
+            add(ref.field, ref.encodeAlways, encodeAmpersandValue(text));
         }
     }
     signed_ += config.getTrace_AppSecret();
-    add("sign", KivoSDK_Tool_Encrypt::MD5Low32(signed_));
+    add("&sign=", false, KivoSDK_Tool_Encrypt::MD5Low32(signed_));
 }
 
 }  // namespace
@@ -401,20 +413,18 @@ Json KivoSDK_PhpApi_HttpTool_Param::resetToolParam(Json dic) {
 Json KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(Json dic) {
     Json out = Json::object();
     auto& sorted = out.get_ref<Json::object_t&>();
-    signTrace(dic, Json::object(), [&sorted](std::string_view key, std::string_view text) {
-        sorted.Container::emplace_back(std::string(key), std::string(text));
+    signTrace(dic, Json::object(), [&sorted](std::string_view field, bool, std::string_view text) {
+        sorted.Container::emplace_back(std::string(field.substr(1, field.size() - 2)), std::string(text));
     });
     return out;
 }
 
-std::string KivoSDK_PhpApi_HttpTool_Param::traceForm(const Json& dic, const Json& more,
-                                                     void (*append)(std::string& body, std::string_view key,
-                                                                    std::string_view text)) {
+std::string KivoSDK_PhpApi_HttpTool_Param::traceForm(const Json& dic, const Json& more) {
     std::string body;
     body.reserve(2048);
-    signTrace(dic, more, [&body, append](std::string_view key, std::string_view text) {
-        if (!body.empty()) body += '&';
-        append(body, key, text);
+    signTrace(dic, more, [&body](std::string_view field, bool encodeAlways, std::string_view text) {
+        body += body.empty() ? field.substr(1) : field;
+        KivoSDK_PhpApi_HttpTool::appendFormValue(body, text, encodeAlways);
     });
     return body;
 }

@@ -26,11 +26,8 @@ public:
     static kivo::Json resetToolParam(kivo::Json dic);
     static kivo::Json resetTraceParam(kivo::Json dic);
     // The form body of resetTraceParam's result for the entries of dic and more, more's replacing
-    // dic's of the same key, written without building either: append writes one "key=value"
-    // field; the fields are joined with "&".
-    static std::string traceForm(const kivo::Json& dic, const kivo::Json& more,
-                                 void (*append)(std::string& body, std::string_view key,
-                                                std::string_view text));
+    // dic's of the same key, written without building either.
+    static std::string traceForm(const kivo::Json& dic, const kivo::Json& more);
 
     static SortResult paramSort(const kivo::Json& dic, int sortType);
 

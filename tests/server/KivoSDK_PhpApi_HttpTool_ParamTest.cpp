@@ -181,7 +181,7 @@ TEST_F(Signature, TraceFormsOfRepeatedKeyListsMatchTheirMerge) {
             const std::string want =
                 KivoSDK_PhpApi_HttpTool::dicChangeToForm(sorted.sortParamDic) +
                 "&sign=" + KivoSDK_Tool_Encrypt::MD5Low32(sorted.sortSignValue + "s-trace");
-            EXPECT_EQ(Param::traceForm(c.dic, c.more, KivoSDK_PhpApi_HttpTool::appendFormField), want);
+            EXPECT_EQ(Param::traceForm(c.dic, c.more), want);
         }
     }
 }
