@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/config/KivoSDK_Cofing.h"
@@ -270,20 +271,30 @@ TracePlan makeTracePlan(const Pairs* dic, const Pairs* more) {
 }
 
 // The signing order depends on the keys alone, and the step reports repeat the same keys: the
-// last few orders sorted on this thread are kept.
-const TracePlan& tracePlan(const Pairs* dic, const Pairs* more) {
+// last few orders sorted are kept. Never destroyed: traces may be signed while the process exits.
+std::shared_ptr<const TracePlan> tracePlan(const Pairs* dic, const Pairs* more) {
     constexpr size_t kKept = 4;
-    thread_local std::vector<TracePlan> kept;
-    thread_local size_t next = 0;
-    for (const TracePlan& plan : kept) {
-        if (hasKeys(plan.dicKeys, dic) && hasKeys(plan.moreKeys, more)) return plan;
+    struct Kept {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<const TracePlan>> plans;
+        size_t next = 0;
+    };
+    static auto* kept = new Kept();
+    {
+        std::lock_guard lock(kept->mutex);
+        for (const auto& plan : kept->plans) {
+            if (hasKeys(plan->dicKeys, dic) && hasKeys(plan->moreKeys, more)) return plan;
+        }
     }
-    TracePlan plan = makeTracePlan(dic, more);
-    if (kept.size() < kKept) return kept.emplace_back(std::move(plan));
-    TracePlan& slot = kept[next];
-    next = (next + 1) % kKept;
-    slot = std::move(plan);
-    return slot;
+    auto plan = std::make_shared<const TracePlan>(makeTracePlan(dic, more));
+    std::lock_guard lock(kept->mutex);
+    if (kept->plans.size() < kKept) {
+        kept->plans.push_back(plan);
+    } else {
+        kept->plans[kept->next] = plan;
+        kept->next = (kept->next + 1) % kKept;
+    }
+    return plan;
 }
 
 // Hands each sent entry of a trace request to add as its field ("&key="), whether its key has
@@ -304,7 +315,8 @@ void signTrace(const Json& dic, const Json& more, Add&& add) {
 
     const Pairs* dicObject = objectOf(dic);
     const Pairs* moreObject = objectOf(more);
-    const TracePlan& plan = tracePlan(dicObject, moreObject);
+    const auto planned = tracePlan(dicObject, moreObject);
+    const TracePlan& plan = *planned;
     std::string signed_;
     signed_.reserve(2048);
     std::string scratch;
