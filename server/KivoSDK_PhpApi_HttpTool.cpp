@@ -69,7 +69,7 @@ void KivoSDK_PhpApi_HttpTool::postScrubbedTrace(int32_t apiType, const Json& par
                                                 FinishAbnormalBlock finishAbnormalBlock) {
     std::string url = KivoSDK_PhpApi_Api::getHttpUrlWithServiceType(ESeviceType::traceUrl, apiType);
     // Written straight from the parameters: the signed dictionary itself is never needed.
-    std::string body = KivoSDK_PhpApi_HttpTool_Param::traceForm(param, more, appendFormField);
+    std::string body = KivoSDK_PhpApi_HttpTool_Param::traceForm(param, more);
     postForm(url, std::move(body), std::move(finishBlock), std::move(finishAbnormalBlock));
 }
 
@@ -98,11 +98,19 @@ void KivoSDK_PhpApi_HttpTool::getReqWithUrlStr(const std::string& urlStr, Finish
 }
 
 void KivoSDK_PhpApi_HttpTool::appendFormField(std::string& body, std::string_view key,
-                                              const std::string& text) {
+                                              std::string_view text) {
     body += key;
     body += '=';
-    if (key.find("token") != std::string_view::npos || text.find('+') != std::string::npos) {
-        body += KivoSDK_Tool::urlEncodedString(text);
+    appendFormValue(body, text, encodesEveryValue(key));
+}
+
+bool KivoSDK_PhpApi_HttpTool::encodesEveryValue(std::string_view key) {
+    return key.find("token") != std::string_view::npos;
+}
+
+void KivoSDK_PhpApi_HttpTool::appendFormValue(std::string& body, std::string_view text, bool encodeAlways) {
+    if (encodeAlways || text.find('+') != std::string_view::npos) {
+        body += KivoSDK_Tool::urlEncodedString(std::string(text));
     } else {
         body += text;
     }

@@ -46,7 +46,11 @@ public:
     // other value is left out. Keys are never encoded.
     static std::string dicChangeToForm(const kivo::Json& dic);
     // One text field of that body, "key=value", appended to body.
-    static void appendFormField(std::string& body, std::string_view key, const std::string& text);
+    static void appendFormField(std::string& body, std::string_view key, std::string_view text);
+    // Its value's two rules, for a writer that knows its keys beforehand: whether every value of
+    // a key is encoded, and the value appended as the field writes it.
+    static bool encodesEveryValue(std::string_view key);
+    static void appendFormValue(std::string& body, std::string_view text, bool encodeAlways);
 
     // The completion shared by the POST and the GET.
     static void dealResponseInfo(const std::string& data,

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/config/KivoSDK_Cofing.h"
@@ -14,6 +15,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Utf8.h"
+#include "server/KivoSDK_PhpApi_HttpTool.h"
 #include "server/KivoSDK_Server_IP.h"
 #include "server/KivoSDK_Server_TimeStamp.h"
 
@@ -111,7 +113,7 @@ std::optional<std::string> valueText(const Json& value) {
 }
 
 // Every byte but ASCII letters and digits as %XX, so the form writer never sees a raw "&".
-std::string encodeAmpersandValue(const std::string& text) {
+std::string encodeAmpersandValue(std::string_view text) {
     return kivo::percentEncode(text, kivo::isAsciiAlphanumeric);
 }
 
@@ -177,6 +179,172 @@ Json signWithPrefix(const Json& params, const std::string& secret) {
     sorted.sortParamDic["sign"] =
         KivoSDK_Tool_Encrypt::MD5Low32(KivoSDK_Cofing::ShareInstance().getSign_Prefix() + inner);
     return std::move(sorted.sortParamDic);
+}
+
+// An object's entries by position.
+using Pairs = Json::object_t::Container;
+
+// Where each sent entry of a trace request comes from, in signing order, for one pair of key
+// lists: a caller's object, the entries replacing its own, or the service's common texts.
+struct TracePlan {
+    enum From : uint8_t { kDic, kMore, kCommon };
+    struct Ref {
+        From from;
+        uint32_t index;
+        // "&key=", as the form body writes the field.
+        std::string field;
+        bool encodeAlways;
+    };
+    std::vector<std::string> dicKeys;
+    std::vector<std::string> moreKeys;
+    std::vector<Ref> order;
+};
+
+constexpr std::string_view kTraceCommonKeys[] = {"app_id", "ip",      "timestamp", "nation",
+                                                 "adfrom", "adfrom2", "op_time"};
+
+const Pairs* objectOf(const Json& value) {
+    if (!value.is_object()) return nullptr;
+    return &static_cast<const Pairs&>(value.get_ref<const Json::object_t&>());
+}
+
+bool hasKeys(const std::vector<std::string>& keys, const Pairs* object) {
+    if (!object) return keys.empty();
+    if (object->size() != keys.size()) return false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if ((*object)[i].first != keys[i]) return false;
+    }
+    return true;
+}
+
+std::string formField(std::string_view key) {
+    std::string field = "&";
+    field += key;
+    field += '=';
+    return field;
+}
+
+TracePlan makeTracePlan(const Pairs* dic, const Pairs* more) {
+    TracePlan plan;
+    auto isCommon = [](std::string_view key) {
+        return std::find(std::begin(kTraceCommonKeys), std::end(kTraceCommonKeys), key) !=
+               std::end(kTraceCommonKeys);
+    };
+    auto inMore = [more](const std::string& key) {
+        return more &&
+               std::any_of(more->begin(), more->end(), [&key](const auto& e) { return e.first == key; });
+    };
+    std::vector<Entry> entries;
+    std::vector<TracePlan::Ref> refs;
+    const size_t count = (dic ? dic->size() : 0) + (more ? more->size() : 0) + std::size(kTraceCommonKeys);
+    entries.reserve(count);
+    refs.reserve(count);
+    // Each common entry replaces the caller's of the same name, and more's entries dic's.
+    if (dic) {
+        for (size_t i = 0; i < dic->size(); ++i) {
+            const std::string& key = (*dic)[i].first;
+            plan.dicKeys.push_back(key);
+            if (isCommon(key) || inMore(key)) continue;
+            entries.push_back({key, nullptr, {}});
+            refs.push_back({TracePlan::kDic, uint32_t(i), {}, false});
+        }
+    }
+    if (more) {
+        for (size_t i = 0; i < more->size(); ++i) {
+            const std::string& key = (*more)[i].first;
+            plan.moreKeys.push_back(key);
+            if (isCommon(key)) continue;
+            entries.push_back({key, nullptr, {}});
+            refs.push_back({TracePlan::kMore, uint32_t(i), {}, false});
+        }
+    }
+    for (size_t i = 0; i < std::size(kTraceCommonKeys); ++i) {
+        entries.push_back({kTraceCommonKeys[i], nullptr, {}});
+        refs.push_back({TracePlan::kCommon, uint32_t(i), {}, false});
+    }
+    for (const Entry* e : sortedEntries(entries)) {
+        TracePlan::Ref& ref = plan.order.emplace_back(std::move(refs[size_t(e - entries.data())]));
+        ref.field = formField(e->key);
+        ref.encodeAlways = KivoSDK_PhpApi_HttpTool::encodesEveryValue(e->key);
+    }
+    return plan;
+}
+
+// The signing order depends on the keys alone, and the step reports repeat the same keys: the
+// last few orders sorted are kept. Never destroyed: traces may be signed while the process exits.
+std::shared_ptr<const TracePlan> tracePlan(const Pairs* dic, const Pairs* more) {
+    constexpr size_t kKept = 4;
+    struct Kept {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<const TracePlan>> plans;
+        size_t next = 0;
+    };
+    static auto* kept = new Kept();
+    {
+        std::lock_guard lock(kept->mutex);
+        for (const auto& plan : kept->plans) {
+            if (hasKeys(plan->dicKeys, dic) && hasKeys(plan->moreKeys, more)) return plan;
+        }
+    }
+    auto plan = std::make_shared<const TracePlan>(makeTracePlan(dic, more));
+    std::lock_guard lock(kept->mutex);
+    if (kept->plans.size() < kKept) {
+        kept->plans.push_back(plan);
+    } else {
+        kept->plans[kept->next] = plan;
+        kept->next = (kept->next + 1) % kKept;
+    }
+    return plan;
+}
+
+// Hands each sent entry of a trace request to add as its field ("&key="), whether its key has
+// every value encoded, and its text, in signing order, "sign" last; a value holding "&" goes
+// percent-encoded, the signature covering it plain. One MD5 over "key=value" pairs and the secret;
+// the trace service takes no prefix.
+template <class Add>
+void signTrace(const Json& dic, const Json& more, Add&& add) {
+    auto& config = KivoSDK_Cofing::ShareInstance();
+    const auto place = clientPlace();
+    const std::string appId = config.getTrace_AppId();
+    const std::string time = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();
+    const std::string from2 = adfrom2();
+    const std::string opTime = deviceSeconds();
+    // In the order of kTraceCommonKeys.
+    const std::string_view common[] = {appId, place.ip, time, place.city, kAdfrom, from2, opTime};
+    static_assert(std::size(common) == std::size(kTraceCommonKeys));
+
+    const Pairs* dicObject = objectOf(dic);
+    const Pairs* moreObject = objectOf(more);
+    const auto planned = tracePlan(dicObject, moreObject);
+    const TracePlan& plan = *planned;
+    std::string signed_;
+    signed_.reserve(2048);
+    std::string scratch;
+    for (const TracePlan::Ref& ref : plan.order) {
+        std::string_view text;
+        if (ref.from == TracePlan::kCommon) {
+            text = common[ref.index];
+        } else {
+            const Json& value = (ref.from == TracePlan::kDic ? *dicObject : *moreObject)[ref.index].second;
+            if (value.is_string()) {
+                text = value.get_ref<const std::string&>();
+            } else if (auto other = valueText(value)) {
+                scratch = std::move(*other);
+                text = scratch;
+            } else {
+                continue;
+            }
+        }
+        signed_.append(ref.field, 1);
+        signed_ += text;
+        if (text.find('&') == std::string_view::npos) {
+            add(ref.field, ref.encodeAlways, text);
+        } else {
+            add(ref.field, ref.encodeAlways, encodeAmpersandValue(text));
+        }
+    }
+    signed_ += config.getTrace_AppSecret();
+    add("&sign=", false, KivoSDK_Tool_Encrypt::MD5Low32(signed_));
 }
 
 }  // namespace
@@ -257,68 +425,18 @@ Json KivoSDK_PhpApi_HttpTool_Param::resetToolParam(Json dic) {
 Json KivoSDK_PhpApi_HttpTool_Param::resetTraceParam(Json dic) {
     Json out = Json::object();
     auto& sorted = out.get_ref<Json::object_t&>();
-    signTraceParam(dic, Json::object(), [&sorted](std::string_view key, std::string text) {
-        sorted.Container::emplace_back(std::string(key), std::move(text));
+    signTrace(dic, Json::object(), [&sorted](std::string_view field, bool, std::string_view text) {
+        sorted.Container::emplace_back(std::string(field.substr(1, field.size() - 2)), std::string(text));
     });
     return out;
 }
 
-std::string KivoSDK_PhpApi_HttpTool_Param::traceForm(const Json& dic, const Json& more,
-                                                     void (*append)(std::string& body, std::string_view key,
-                                                                    const std::string& text)) {
+std::string KivoSDK_PhpApi_HttpTool_Param::traceForm(const Json& dic, const Json& more) {
     std::string body;
-    body.reserve(1024);
-    signTraceParam(dic, more, [&body, append](std::string_view key, std::string text) {
-        if (!body.empty()) body += '&';
-        append(body, key, text);
+    body.reserve(2048);
+    signTrace(dic, more, [&body](std::string_view field, bool encodeAlways, std::string_view text) {
+        body += body.empty() ? field.substr(1) : field;
+        KivoSDK_PhpApi_HttpTool::appendFormValue(body, text, encodeAlways);
     });
     return body;
-}
-
-void KivoSDK_PhpApi_HttpTool_Param::signTraceParam(
-    const Json& dic, const Json& more, const std::function<void(std::string_view, std::string)>& add) {
-    auto& config = KivoSDK_Cofing::ShareInstance();
-    const auto place = clientPlace();
-    const std::string appId = config.getTrace_AppId();
-    const std::string time = KivoSDK_Server_TimeStamp::shareInstance().getServerTime();
-    const std::string from2 = adfrom2();
-    const std::string opTime = deviceSeconds();
-    // The trace service's own entries; each replaces the caller's entry of the same name.
-    const std::pair<std::string_view, std::string_view> common[] = {
-        {"app_id", appId},   {"ip", place.ip},   {"timestamp", time}, {"nation", place.city},
-        {"adfrom", kAdfrom}, {"adfrom2", from2}, {"op_time", opTime},
-    };
-    auto isCommon = [&common](const std::string& key) {
-        return std::any_of(std::begin(common), std::end(common),
-                           [&key](const auto& c) { return c.first == key; });
-    };
-    std::vector<Entry> entries;
-    entries.reserve(dic.size() + more.size() + std::size(common));
-    if (dic.is_object()) {
-        for (auto it = dic.begin(); it != dic.end(); ++it) {
-            const std::string& key = it.key();
-            if (!isCommon(key) && !(more.is_object() && more.contains(key)))
-                entries.push_back({key, &*it, {}});
-        }
-    }
-    if (more.is_object()) {
-        for (auto it = more.begin(); it != more.end(); ++it) {
-            if (!isCommon(it.key())) entries.push_back({it.key(), &*it, {}});
-        }
-    }
-    for (const auto& [key, text] : common) entries.push_back({key, nullptr, text});
-    // One MD5 over "key=value" pairs and the secret; the trace service takes no prefix.
-    std::string signed_;
-    signed_.reserve(1024);
-    for (const Entry* entry : sortedEntries(entries)) {
-        const Entry& e = *entry;
-        std::optional<std::string> text = e.value ? valueText(*e.value) : std::string(e.text);
-        if (!text) continue;
-        signed_ += e.key;
-        signed_ += '=';
-        signed_ += *text;
-        add(e.key, sentText(std::move(*text)));
-    }
-    signed_ += config.getTrace_AppSecret();
-    add("sign", KivoSDK_Tool_Encrypt::MD5Low32(signed_));
 }

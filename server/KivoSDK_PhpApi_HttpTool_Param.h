@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,20 +26,12 @@ public:
     static kivo::Json resetToolParam(kivo::Json dic);
     static kivo::Json resetTraceParam(kivo::Json dic);
     // The form body of resetTraceParam's result for the entries of dic and more, more's replacing
-    // dic's of the same key, written without building either: append writes one "key=value"
-    // field; the fields are joined with "&".
-    static std::string traceForm(const kivo::Json& dic, const kivo::Json& more,
-                                 void (*append)(std::string& body, std::string_view key,
-                                                const std::string& text));
+    // dic's of the same key, written without building either.
+    static std::string traceForm(const kivo::Json& dic, const kivo::Json& more);
 
     static SortResult paramSort(const kivo::Json& dic, int sortType);
 
     // The key order of the signature: literal by UTF-16 code unit, except that runs of digits
     // compare by numeric value (k2 before k10).
     static bool keyLess(const std::string& a, const std::string& b);
-
-private:
-    // Hands each sent entry of a trace request to add, in signing order, "sign" last.
-    static void signTraceParam(const kivo::Json& dic, const kivo::Json& more,
-                               const std::function<void(std::string_view, std::string)>& add);
 };

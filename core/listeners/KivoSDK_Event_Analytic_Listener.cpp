@@ -3,6 +3,34 @@
 #include "core/KivoNotifications.h"
 #include "core/tools/TraceScrub.h"
 
+namespace {
+
+// The event being posted on this thread, with the protocol its sender gave; observers run
+// synchronously on the posting thread.
+struct PostedEvent {
+    const kivo::Notification* notification = nullptr;
+    const std::string* protocol = nullptr;
+};
+thread_local PostedEvent t_posted;
+
+void postEvent(int code, std::string scrubbedExtend, const std::string* protocol) {
+    auto& center = kivo::NotificationCenter::defaultCenter();
+    if (center.observerCount(KivoNotification_KivoSDK_Event_Analytic) == 0) return;
+    kivo::UserInfo info;
+    info.emplace("KivoSDK_Event_Node", kivo::decimal(code));
+    info.emplace("KivoSDK_Event_Extend", std::move(scrubbedExtend));
+    const kivo::Notification notification{KivoNotification_KivoSDK_Event_Analytic, {}, std::move(info)};
+    // Put back however the post ends: an event posted from an observer has its own.
+    struct Posting {
+        PostedEvent outer = t_posted;
+        ~Posting() { t_posted = outer; }
+    } posting;
+    t_posted = {&notification, protocol};
+    center.post(notification);
+}
+
+}  // namespace
+
 void KivoSDK_Event_Analytic_Listener::registerKivoSDKEventAnalyticListener(kivo::Object* object) {
     auto* listener = dynamic_cast<KivoSDK_Event_Analytic_Protocol*>(object);
     if (!listener) return;
@@ -23,11 +51,16 @@ void KivoSDK_Event_Analytic_Listener::sendKivoSDKEventAnalyticNotification(int c
 }
 
 void KivoSDK_Event_Analytic_Listener::sendScrubbedEventNotification(int code, std::string scrubbedExtend) {
-    auto& center = kivo::NotificationCenter::defaultCenter();
-    if (center.observerCount(KivoNotification_KivoSDK_Event_Analytic) == 0) return;
-    center.post(KivoNotification_KivoSDK_Event_Analytic, {},
-                kivo::UserInfo{{"KivoSDK_Event_Node", kivo::decimal(code)},
-                               {"KivoSDK_Event_Extend", std::move(scrubbedExtend)}});
+    postEvent(code, std::move(scrubbedExtend), nullptr);
+}
+
+void KivoSDK_Event_Analytic_Listener::sendScrubbedEventNotification(int code, std::string scrubbedExtend,
+                                                                    const std::string& protocol) {
+    postEvent(code, std::move(scrubbedExtend), &protocol);
+}
+
+const std::string* KivoSDK_Event_Analytic_Listener::postedProtocol(const kivo::Notification& notification) {
+    return t_posted.notification == &notification ? t_posted.protocol : nullptr;
 }
 
 bool KivoSDK_Event_Analytic_Listener::hasObservers() {

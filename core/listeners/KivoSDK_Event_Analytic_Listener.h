@@ -21,6 +21,13 @@ public:
     // The same for a text its sender has scrubbed already (the answer traces, built of scrubbed
     // parts): it is not scrubbed a second time.
     static void sendScrubbedEventNotification(int code, std::string scrubbedExtend);
+    // The same for a text its sender wrote as a JSON object whose "protocol" entry is protocol, so
+    // that an observer need not read the text again to learn it.
+    static void sendScrubbedEventNotification(int code, std::string scrubbedExtend,
+                                              const std::string& protocol);
+    // The "protocol" entry its sender gave for the event being posted; nothing for any other
+    // notification, a copy of the event included.
+    static const std::string* postedProtocol(const kivo::Notification& notification);
     // Whether anybody observes the bus: an event nobody observes need not be written.
     static bool hasObservers();
 };

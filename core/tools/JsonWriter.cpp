@@ -11,7 +11,7 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 
 // Appends s escaped; invalid UTF-8 bytes become U+FFFD.
-void appendString(std::string& out, const std::string& s) {
+void appendString(std::string& out, std::string_view s) {
     out.push_back('"');
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
@@ -170,6 +170,19 @@ std::string writeJsonNumber(const Json& number) {
             return "";
     }
     return std::string(buf, r.ptr);
+}
+
+void OneLineTextObject::add(std::string_view key, std::string_view text) {
+    if (out_.size() > 1) out_.push_back(',');
+    out_ += "  ";
+    appendString(out_, key);
+    out_ += " : ";
+    appendString(out_, text);
+}
+
+std::string OneLineTextObject::finish() && {
+    out_.push_back('}');
+    return std::move(out_);
 }
 
 std::optional<std::string> writeJson(const Json& value, JsonStyle style, std::string* error) {

@@ -1,7 +1,9 @@
 #include "core/tools/TraceScrub.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -66,12 +68,22 @@ constexpr std::array<std::string_view, 10> kMentionWords = {
     "token",       "password", "secret", "signature",       "salt", "authorizationcode",
     "receiptdata", "img_code", "mobile", "kivoservicelogin"};
 
-// Which first letters start a word of kMentionWords, so most places of a text cost one lookup.
+// Which first letters start a word of kMentionWords, and which letters follow each of them, so
+// most places of a text cost one or two lookups.
 constexpr std::array<bool, 256> kMentionStarts = [] {
     std::array<bool, 256> starts{};
     for (auto w : kMentionWords) starts[static_cast<unsigned char>(w[0])] = true;
     return starts;
 }();
+constexpr std::array<std::array<uint64_t, 4>, 256> kMentionSeconds = [] {
+    std::array<std::array<uint64_t, 4>, 256> seconds{};
+    for (auto w : kMentionWords) {
+        const auto second = static_cast<unsigned char>(w[1]);
+        seconds[static_cast<unsigned char>(w[0])][second >> 6] |= uint64_t(1) << (second & 63);
+    }
+    return seconds;
+}();
+static_assert(std::all_of(kMentionWords.begin(), kMentionWords.end(), [](auto w) { return w.size() >= 2; }));
 
 bool matchesLoweredAt(std::string_view text, size_t at, std::string_view lowered) {
     if (lowered.size() > text.size() - at) return false;
@@ -83,9 +95,11 @@ bool matchesLoweredAt(std::string_view text, size_t at, std::string_view lowered
 
 // Cheap test before any parsing: most texts name no secret at all. One pass, nothing copied.
 bool mentionsSecret(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
         const char c = lowerChar(text[i]);
         if (!kMentionStarts[static_cast<unsigned char>(c)]) continue;
+        const auto next = static_cast<unsigned char>(lowerChar(text[i + 1]));
+        if (!((kMentionSeconds[static_cast<unsigned char>(c)][next >> 6] >> (next & 63)) & 1)) continue;
         for (auto w : kMentionWords) {
             if (w[0] == c && matchesLoweredAt(text, i, w)) return true;
         }

@@ -9,11 +9,17 @@ const std::any* Notification::value(const std::string& key) const {
 }
 
 std::optional<std::string> Notification::text(const std::string& key) const {
+    auto view = textView(key);
+    if (!view) return std::nullopt;
+    return std::string(*view);
+}
+
+std::optional<std::string_view> Notification::textView(const std::string& key) const {
     const std::any* v = value(key);
     if (!v) return std::nullopt;
-    if (auto s = std::any_cast<std::string>(v)) return *s;
+    if (auto s = std::any_cast<std::string>(v)) return std::string_view(*s);
     // A literal in a user-info initialiser is stored as const char*.
-    if (auto s = std::any_cast<const char*>(v); s && *s) return std::string(*s);
+    if (auto s = std::any_cast<const char*>(v); s && *s) return std::string_view(*s);
     return std::nullopt;
 }
 

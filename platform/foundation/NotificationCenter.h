@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct Notification {
 
     // The user-info value under key when it is a text.
     std::optional<std::string> text(const std::string& key) const;
+    // The same without a copy, valid while the notification is.
+    std::optional<std::string_view> textView(const std::string& key) const;
     const std::any* value(const std::string& key) const;
 };
 

@@ -26,11 +26,11 @@ std::string textOrEmpty(const OptText& text) {
 constexpr size_t kExtendLimit = 16 * 1024;
 
 // The text cut to the limit, never inside a UTF-8 sequence, and marked with its whole length.
-std::string cutForReport(const std::string& text) {
-    if (text.size() <= kExtendLimit) return text;
+std::string cutForReport(std::string_view text) {
+    if (text.size() <= kExtendLimit) return std::string(text);
     size_t end = kExtendLimit;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end) + "…[cut, " + std::to_string(text.size()) + " bytes]";
+    return std::string(text.substr(0, end)) + "…[cut, " + std::to_string(text.size()) + " bytes]";
 }
 
 // The last logged-in user id as text; a number stored by an older login is written in decimal.
@@ -103,25 +103,34 @@ std::shared_ptr<const Json> KivoSDK_Event_internal_processor::sysInfo() {
 std::optional<Json> KivoSDK_Event_internal_processor::stepReportEntries(
     const kivo::Notification& notification) {
     if (!notification.userInfo) return std::nullopt;
-    const OptText step = notification.text("KivoSDK_Event_Node");
-    const OptText extend = notification.text("KivoSDK_Event_Extend");
-    const std::string text = extend.value_or("");
+    static const std::string kNodeKey = "KivoSDK_Event_Node";
+    static const std::string kExtendKey = "KivoSDK_Event_Extend";
+    const auto step = notification.textView(kNodeKey);
+    const auto extend = notification.textView(kExtendKey);
+    const std::string_view text = extend.value_or(std::string_view());
     // The answers of trace/gameStep are the game's own step reports already.
-    if (text.find("trace") != std::string::npos && text.find("gameStep") != std::string::npos) {
+    if (text.find("trace") != std::string_view::npos && text.find("gameStep") != std::string_view::npos) {
         return std::nullopt;
     }
 
     Json entries = Json::object();
-    entries.get_ref<Json::object_t&>().reserve(5);
-    entries["step"] = textOrEmpty(step);
-    entries["uid"] = lastUserId();
-    entries["login_tag"] = textOrEmpty(KivoSDK_Tool_SysInfo::getAppVersion());
-    if (extend) entries["extend"] = cutForReport(*extend);
+    // Each key once, so added without looking for an earlier one.
+    auto& added = entries.get_ref<Json::object_t&>();
+    added.reserve(5);
+    added.Container::emplace_back("step", std::string(step.value_or(std::string_view())));
+    added.Container::emplace_back("uid", lastUserId());
+    added.Container::emplace_back("login_tag", textOrEmpty(KivoSDK_Tool_SysInfo::getAppVersion()));
+    if (extend) added.Container::emplace_back("extend", cutForReport(*extend));
 
-    if (text.find("protocol") != std::string::npos) {
-        auto parsed = KivoSDK_Tool::getJsonWithStr(text);
-        if (parsed && parsed->is_object()) {
-            if (const Json* protocol = kivo::member(*parsed, "protocol")) entries["protocol"] = *protocol;
+    if (text.find("protocol") != std::string_view::npos) {
+        // The answer traces say their protocol; any other text is read.
+        if (const std::string* known = KivoSDK_Event_Analytic_Listener::postedProtocol(notification)) {
+            added.Container::emplace_back("protocol", *known);
+        } else if (auto parsed = KivoSDK_Tool::getJsonWithStr(std::string(text));
+                   parsed && parsed->is_object()) {
+            if (const Json* protocol = kivo::member(*parsed, "protocol")) {
+                added.Container::emplace_back("protocol", *protocol);
+            }
         }
     }
     return entries;

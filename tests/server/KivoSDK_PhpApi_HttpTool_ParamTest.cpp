@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/tools/JsonWriter.h"
+#include "core/tools/KivoSDK_Tool_Encrypt.h"
+#include "server/KivoSDK_PhpApi_HttpTool.h"
 #include "tests/server/ServerTestSupport.h"
 
 using kivo::Json;
@@ -148,6 +150,40 @@ TEST(ParamSort, BothFormsOfTheSignedTextAndTheAmpersandRule) {
     EXPECT_EQ(amp.sortSignValue, "t=a+b cu=é&v=a&bw=x-y&z");
     EXPECT_EQ(amp.sortParamDic,
               (Json{{"t", "a+b c"}, {"u", "%C3%A9%26"}, {"v", "a%26b"}, {"w", "x%2Dy%26z"}}));
+}
+
+// A trace form, written from the caller's entries and the replacing ones, is the signed dictionary
+// of their merge however often key lists come back: one key list's order never serves another's.
+TEST_F(Signature, TraceFormsOfRepeatedKeyListsMatchTheirMerge) {
+    Json common = Param::resetHttpPostParam(std::nullopt, ESeviceType::traceUrl);
+    common.erase("sign");
+    struct Case {
+        Json dic, more;
+    };
+    auto cases = [](int round) {
+        const std::string v = std::to_string(round);
+        return std::vector<Case>{
+            {{{"step", "a" + v}, {"uid", "u&" + v}}, {{"extend", "e+" + v}}},
+            {{{"zzzz", "b" + v}, {"uid", v}}, {{"extend", v}}},
+            {{{"k10", round}, {"k2", true}}, {{"k2", "x" + v}, {"timestamp", "caller"}}},
+            {{{"app_id", "caller"}, {"a", {{"n", round}}}}, Json::object()},
+            {Json::object(), {{"account_token", "t+" + v}}},
+            {{{"step", "c" + v}}, {{"uid", "w"}, {"extend", "f"}}},
+        };
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases(round)) {
+            SCOPED_TRACE(c.dic.dump() + " " + c.more.dump());
+            Json merged = c.dic;
+            for (const auto& [key, value] : c.more.items()) merged[key] = value;
+            for (const auto& [key, value] : common.items()) merged[key] = value;
+            auto sorted = Param::paramSort(merged, 1);
+            const std::string want =
+                KivoSDK_PhpApi_HttpTool::dicChangeToForm(sorted.sortParamDic) +
+                "&sign=" + KivoSDK_Tool_Encrypt::MD5Low32(sorted.sortSignValue + "s-trace");
+            EXPECT_EQ(Param::traceForm(c.dic, c.more), want);
+        }
+    }
 }
 
 }  // namespace

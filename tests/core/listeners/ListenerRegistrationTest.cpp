@@ -5,6 +5,7 @@
 #include "core/listeners/KivoSDK_AppLifeCycle_Listener.h"
 #include "core/listeners/KivoSDK_Common_Listener.h"
 #include "core/listeners/KivoSDK_Event_Analytic_Listener.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/LifecycleDriver.h"
 #include "tests/support/ForwardingDelegate.h"
 
@@ -250,6 +251,28 @@ TEST_F(ListenerRegistration, BroadcastsCarryTextsAndAbsentOnesAsEmpty) {
     EXPECT_EQ(events.got[0].text("KivoSDK_Event_Extend"), OptText(""));
     EXPECT_EQ(events.got[1].text("KivoSDK_Event_Node"), OptText("10105"));
     EXPECT_EQ(events.got[1].text("KivoSDK_Event_Extend"), OptText("x"));
+}
+
+// An observer learns an event's protocol from its sender only for the event being posted: not for
+// a copy, nor for an event posted from inside the observer without one.
+TEST_F(ListenerRegistration, AnEventsGivenProtocolHoldsOnlyForThatEventWhilePosted) {
+    using Bus = KivoSDK_Event_Analytic_Listener;
+    static int observer;
+    std::vector<std::string> seen;
+    kivo::NotificationCenter::defaultCenter().addObserver(
+        &observer, KivoNotification_KivoSDK_Event_Analytic, [&seen](const Notification& n) {
+            const std::string* given = Bus::postedProtocol(n);
+            const Notification copy = n;
+            seen.push_back(*n.text("KivoSDK_Event_Node") + ":" + (given ? *given : "-") +
+                           (Bus::postedProtocol(copy) ? " copy" : ""));
+            if (n.text("KivoSDK_Event_Node") == "1") Bus::sendScrubbedEventNotification(2, "inner");
+            if (n.text("KivoSDK_Event_Node") == "1")
+                seen.push_back(given == Bus::postedProtocol(n) ? "kept" : "lost");
+        });
+    Bus::sendScrubbedEventNotification(1, R"({"protocol":"user_login"})", "user_login");
+    Bus::sendScrubbedEventNotification(3, R"({"protocol":"user_login"})");
+    kivo::NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:user_login", "2:-", "kept", "3:-"}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using kivo::Json;
 using kivo::JsonStyle;
@@ -55,6 +57,25 @@ TEST(JsonWriter, ValuesJsonCannotHoldGiveNothingAndWhy) {
 TEST(JsonWriter, TopLevelArraysUseTheSameOneLineForm) {
     EXPECT_EQ(kivo::writeJson(Json::array({1, Json::array()}), JsonStyle::prettyOneLine), "[  1,  [  ]]");
     EXPECT_EQ(kivo::writeJson(Json::array(), JsonStyle::prettyOneLine), "[]");
+}
+
+TEST(JsonWriter, AnObjectOfTextsWrittenEntryByEntryIsTheOneLineForm) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> objects = {
+        {},
+        {{"tag", ""}},
+        {{"tag", "t"}, {"msg", "{\"a\":\"b/c\"}\n"}, {"arg", "a\xff\xc3"}, {"protocol", "user_login"}},
+        {{"k\"/\\", "é\x01"}},
+    };
+    for (const auto& entries : objects) {
+        Json object = Json::object();
+        kivo::OneLineTextObject written;
+        for (const auto& [key, text] : entries) {
+            object[key] = text;
+            written.add(key, text);
+        }
+        SCOPED_TRACE(object.dump(-1, ' ', false, Json::error_handler_t::replace));
+        EXPECT_EQ(std::move(written).finish(), kivo::writeJson(object, JsonStyle::prettyOneLine));
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "core/KivoNotifications.h"
 #include "core/KivoSDK.h"
+#include "core/bridge/KivoSDK_Component_Msg_Event_Tool.h"
 #include "core/listeners/KivoSDK_Common_Listener.h"
+#include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_SysInfo.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
@@ -126,6 +128,44 @@ TEST_F(StepReporter, AnEventTextPastTheLimitIsCutAndMarked) {
     // A text within the limit goes whole.
     const std::string whole(limit, 'y');
     EXPECT_EQ(Processor::shareInstance().stepReportParams(event(10105, whole))->at("extend"), whole);
+}
+
+// An answer's trace gives its protocol with the event; the report holds what reading the text
+// gives, whatever the orders hold.
+TEST_F(StepReporter, AnAnswerTraceReportsTheProtocolItsTextHolds) {
+    using Tool = KivoSDK_Component_Msg_Event_Tool;
+    service.answerAll(1);
+    Processor::shareInstance().initData();
+    struct Case {
+        kivo::OptText mainOrder, subOrder;
+        bool failure;
+    };
+    const Case cases[] = {
+        {std::string("user"), std::string("login"), false},
+        {std::string("us\"er/"), std::string("lo\\g\n"), true},
+        {std::nullopt, std::string("info"), false},
+        // Bytes that are not UTF-8 are written, and so read, as U+FFFD.
+        {std::string("sys"), std::string("a\xff\xc3"), false},
+        {std::string("\xe4\xb8"), std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kivo::orNull(c.mainOrder) + "_" + kivo::orNull(c.subOrder));
+        const size_t before = service.callsTo(Processor::kStepReportApi).size();
+        if (c.failure) {
+            Tool::sendDealFailMsg(10003, std::string("no"), c.mainOrder, c.subOrder, std::string("{}"),
+                                  std::string("t"));
+        } else {
+            Tool::sendDealSucMsg(std::string("ok"), c.mainOrder, c.subOrder, std::string("{}"),
+                                 std::string("t"));
+        }
+        FakeTraceTransport::settle();
+        auto calls = service.callsTo(Processor::kStepReportApi);
+        ASSERT_EQ(calls.size(), before + 1);
+        const Json& params = calls.back().params;
+        auto text = KivoSDK_Tool::getJsonWithStr(params["extend"].get<std::string>());
+        ASSERT_TRUE(text && text->contains("protocol"));
+        EXPECT_EQ(params["protocol"], (*text)["protocol"]);
+    }
 }
 
 }  // namespace
