@@ -109,6 +109,32 @@ TEST_F(StoreKitIntegration, APurchaseVerifiedByTheBackendClosesItsArchive) {
     EXPECT_EQ(order["payment_code"], "USD");
 }
 
+// The bytes of a pay's two requests as they reach the backend: the order, then the verification
+// with the store's receipt, each in its order, encodings and signature.
+TEST_F(StoreKitIntegration, APaySendsTheBackendTheseExactBytes) {
+    auto paid = request(
+        "kivo", "pay",
+        {{"mainOrder", "apple"}, {"productInfo", {{"pay_product_id", kGems}, {"extension", "lvl=3"}}}});
+    ASSERT_TRUE(paid.success) << paid.code << " " << paid.text.value_or("");
+    const Json created = client.sandbox().requests("/api/recharge/create");
+    const Json verified = client.sandbox().requests("/api/recharge/notify/apple");
+    ASSERT_EQ(created.size(), 1u);
+    ASSERT_EQ(verified.size(), 1u);
+    EXPECT_EQ(created[0]["body"],
+              "_client_type=ios&adfrom=ios&adfrom2=ios_com.palisk.demo&app_id=1001&ext=task:1767225600"
+              "&extension=lvl=3&ip=127.0.0.1&pay_product_id=com.palisk.demo.gems60&timestamp=1767225600"
+              "&sign=7ec4ecc2a941c95b9b55906d8f0b4b32");
+    // The receipt is the store's: {"bundle_id":"com.palisk.demo","in_app":[{"product_id":
+    // "com.palisk.demo.gems60","transaction_id":"1000000001","purchase_date":1767225600}]}.
+    EXPECT_EQ(
+        verified[0]["body"],
+        "_client_type=ios&adfrom=ios&adfrom2=ios_com.palisk.demo&app_id=1001&ext=task:1767225600"
+        "&extension=lvl=3&ip=127.0.0.1&order_id=KV1767225600100001&payment=990000.000000&payment_code=USD"
+        "&receiptData=eyJidW5kbGVfaWQiOiJjb20ucGFsaXNrLmRlbW8iLCJpbl9hcHAiOlt7InByb2R1Y3RfaWQiOiJjb20ucGFs"
+        "aXNrLmRlbW8uZ2VtczYwIiwidHJhbnNhY3Rpb25faWQiOiIxMDAwMDAwMDAxIiwicHVyY2hhc2VfZGF0ZSI6MTc2NzIyNTYw"
+        "MH1dfQ==&sku_id=com.palisk.demo.gems60&timestamp=1767225600&sign=be93936eb9d7fc2e7f8f3e87b4141232");
+}
+
 TEST_F(StoreKitIntegration, AnOrderLeftUnverifiedIsVerifiedAtTheNextLaunch) {
     const std::string orderId = createOrder();
     auto paid = request("apple", "inAppPurchases", {{"order_id", orderId}, {"sku_id", kGems}});
