@@ -454,7 +454,7 @@ void SimulatedStore::loadQueue() {
     if (salvaged) saveQueue();
 }
 
-void SimulatedStore::saveQueue(FileSync sync) {
+void SimulatedStore::saveQueue() {
     // One save at a time, so that an older picture of the queue never lands after a newer one.
     std::lock_guard saving(saveMutex_);
     Json saved;
@@ -478,7 +478,8 @@ void SimulatedStore::saveQueue(FileSync sync) {
     const std::string path = queueFilePath();
     makeFolders(std::filesystem::path(path).parent_path().string());
     // A failed write names the file once (the atomic writer's line); the queue stays in memory.
-    if (writeFileAtomically(path, saved.dump(1, ' ', false, Json::error_handler_t::replace), 0600, sync))
+    if (writeFileAtomically(path, saved.dump(1, ' ', false, Json::error_handler_t::replace), 0600,
+                            FileSync::Lazy))
         return;
     {
         std::lock_guard lock(mutex_);
@@ -769,8 +770,7 @@ void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransactio
             receiptChanged = receiptEntries_.size() != before;
         }
     }
-    // Lost to a power cut, a finish only brings the transaction back, and the app keeps it again.
-    saveQueue(FileSync::Lazy);
+    saveQueue();
     if (receiptChanged) storeReceipt();
     deliver([this, transaction] {
         for (auto* o : observers())

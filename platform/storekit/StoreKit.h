@@ -222,8 +222,9 @@ inline constexpr const char* kStoreCatalogueName = "StoreCatalogue";
 // the subscriptions bought (an original transaction is restored under the same identifier every
 // time). Like the device's store it keeps its payment queue across launches: unfinished
 // transactions live in "<home>/StoreKit/PaymentQueue.json" (written atomically once per change
-// that matters after a crash: an approval, a failure, a deferral, a finish) and are delivered to
-// the first observer of the next launch. A write that fails (a full disk) keeps everything in
+// that matters after a crash: an approval, a failure, a deferral, a finish; never flushed, since
+// the device's store keeps its own files and a killed process loses nothing that was renamed) and are
+// delivered to the first observer of the next launch. A write that fails (a full disk) keeps everything in
 // memory and is tried again at the next change, on a timer, and at background and terminate; a
 // damaged file gives up only its damaged entries. Tests script outcomes through the
 // driver operations, choose the thread callbacks arrive on, and read the journal of what the app
@@ -332,8 +333,8 @@ private:
     void loadBundleCatalogue();
     void loadQueue();
     // Writes the queue file; call after every change of the queue or of a queued transaction that
-    // must survive a crash. Lazy where losing the change costs only a repeated delivery.
-    void saveQueue(FileSync sync = FileSync::Durable);
+    // must survive a crash.
+    void saveQueue();
     // The receipt from the entries; under mutex_.
     std::string receiptLocked() const;
     // Writes the receipt of the entries; when that fails the stale file goes (so that nobody reads

@@ -2,7 +2,11 @@
 // sample bundle's catalogue, and the server's order handlers against kivo-sandbox.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "adapters/storekit/KivoSDK_ApplePay_Check_UnFinishOrder.h"
@@ -21,6 +25,36 @@ using kivo::Json;
 using kivo::OptText;
 using kivo::test::RecordingCommiter;
 using kivo::test::SandboxClient;
+
+namespace {
+
+// What this process flushed to disk while recording: the path of each fsync's file or folder.
+struct Flushes {
+    std::mutex mutex;
+    bool recording = false;
+    std::vector<std::string> paths;
+};
+Flushes& flushes() {
+    static Flushes f;
+    return f;
+}
+
+}  // namespace
+
+// Every fsync of this executable's code comes here first.
+extern "C" int fsync(int fd) {
+    {
+        Flushes& f = flushes();
+        std::lock_guard lock(f.mutex);
+        if (f.recording) {
+            std::error_code ec;
+            f.paths.push_back(
+                std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string());
+        }
+    }
+    static auto* real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
 
 namespace {
 
@@ -133,6 +167,33 @@ TEST_F(StoreKitIntegration, APaySendsTheBackendTheseExactBytes) {
         "&receiptData=eyJidW5kbGVfaWQiOiJjb20ucGFsaXNrLmRlbW8iLCJpbl9hcHAiOlt7InByb2R1Y3RfaWQiOiJjb20ucGFs"
         "aXNrLmRlbW8uZ2VtczYwIiwidHJhbnNhY3Rpb25faWQiOiIxMDAwMDAwMDAxIiwicHVyY2hhc2VfZGF0ZSI6MTc2NzIyNTYw"
         "MH1dfQ==&sku_id=com.palisk.demo.gems60&timestamp=1767225600&sign=be93936eb9d7fc2e7f8f3e87b4141232");
+}
+
+// Only the order archive must be on disk before the store transaction is finished: a pay flushes
+// the archive and its folder, and nothing else (the store's own files are the platform's).
+TEST_F(StoreKitIntegration, APayFlushesOnlyItsOrderArchive) {
+    const Json pay = {{"mainOrder", "apple"}, {"productInfo", {{"pay_product_id", kGems}}}};
+    auto archived = [] { return !std::filesystem::is_empty(archiveFolder()); };
+    // The first pay also writes what a launch writes once.
+    ASSERT_TRUE(request("kivo", "pay", pay).success);
+    ASSERT_TRUE(settle([&] { return !archived(); }));
+    {
+        std::lock_guard lock(flushes().mutex);
+        flushes().recording = true;
+    }
+    auto paid = request("kivo", "pay", pay);
+    EXPECT_TRUE(settle([&] { return !archived(); }));  // verified and closed
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(flushes().mutex);
+        flushes().recording = false;
+        paths.swap(flushes().paths);
+    }
+    ASSERT_TRUE(paid.success) << paid.code << " " << paid.text.value_or("");
+    const std::string folder = std::filesystem::canonical(archiveFolder()).string();
+    ASSERT_EQ(paths.size(), 2u) << testing::PrintToString(paths);
+    EXPECT_TRUE(paths[0].starts_with(folder + "/" + std::string(kivo::kAtomicTempPrefix))) << paths[0];
+    EXPECT_EQ(paths[1], folder);
 }
 
 TEST_F(StoreKitIntegration, AnOrderLeftUnverifiedIsVerifiedAtTheNextLaunch) {
