@@ -15,6 +15,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RecordList.h"
 
 namespace kivo {
 
@@ -363,7 +364,10 @@ private:
     int64_t nextId_ = 1000000001;
     CallJournal journal_;
     std::mutex saveMutex_;  // held while the queue or the receipt is written; taken before mutex_
-    Json approved_ = Json::array();
+    // The approvals as the queue file holds them, each written out once: the file is written at
+    // every change of the queue, and rendering every approval again made a purchase slower the more
+    // there had been.
+    RecordList<std::string, kRecordsKept> approved_;
     bool deliveredLeftovers_ = false;
     bool queueUnwritten_ = false;
     bool receiptUnwritten_ = false;
