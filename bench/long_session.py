@@ -6,7 +6,8 @@ and at the end, the time of each 5,000, and the pay answers by code.
 Goals: every pay answered 0; memory grows at most 2 MiB after the warm-up; the last 5,000 take at
 most 1.5 times the first.
 
-usage: bench/long_session.py [BUILD_DIR] [REQUESTS]
+usage: bench/long_session.py [BUILD_DIR] [REQUESTS] [PAY_EVERY]
+(PAY_EVERY: a kivo/pay among every that many requests, 200 unless given)
 """
 import collections
 import json
@@ -207,4 +208,6 @@ def run(app, total):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 3:
+        PAY_EVERY = int(sys.argv[3])
     main(sys.argv[1] if len(sys.argv) > 1 else "build", int(sys.argv[2]) if len(sys.argv) > 2 else 100_000)

@@ -1,5 +1,8 @@
 #include "adapters/storekit/KivoSDK_AppleOrder_Model.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -194,7 +197,9 @@ void KivoSDK_AppleOrder_Model::delOrderInfo(const OptText& orderId) {
 void KivoSDK_AppleOrder_Model::delArchiveFile(const std::string& path, const OptText& orderId) {
     std::error_code ec;
     const bool existed = std::filesystem::exists(path, ec);
-    const bool removed = existed && kivo::removeFileDurably(path);
+    // Not flushed: a removal lost to a power cut only brings back the archive of an order the
+    // backend has answered, which the next launch verifies again.
+    const bool removed = existed && (::unlink(path.c_str()) == 0 || errno == ENOENT);
     event(removed ? 10314 : 10315, "【订单删档】order_id：->" + kivo::orNull(orderId));
 }
 

@@ -171,12 +171,15 @@ void KivoSDK_ApplePay_Processor::applePayWithOrderid(const OptText& orderId, con
         if (type == kTypeRestore) {
             purchases_.clear();
             productRequests_.clear();
-        } else if (type == kTypePurchase && !KivoSDK_Tool::isEmpty(orderId)) {
-            purchases_[*orderId] = Purchase{productId.value_or(""), std::move(purchaseSuc),
-                                            std::move(purchaseFail), std::nullopt, std::nullopt};
         }
     }
+    // The leftovers finished first end their own purchases, one of which may carry this order id.
     checkLeak(SKPaymentQueue::defaultQueue());
+    if (type == kTypePurchase && !KivoSDK_Tool::isEmpty(orderId)) {
+        std::lock_guard lock(mutex_);
+        purchases_[*orderId] = Purchase{productId.value_or(""), std::move(purchaseSuc),
+                                        std::move(purchaseFail), std::nullopt, std::nullopt};
+    }
     if (type == kTypeRestore)
         restorePurchases();
     else if (type == kTypePurchase)
@@ -187,10 +190,12 @@ void KivoSDK_ApplePay_Processor::checkLeak(SKPaymentQueue& queue) {
     const auto leftovers = queue.transactions();
     if (leftovers.empty()) return;
     for (const auto& t : leftovers) {
-        if (t && t->transactionState() == kivo::SKPaymentTransactionStatePurchased)
+        if (t && t->transactionState() == kivo::SKPaymentTransactionStatePurchased) {
             archiveLeftover(queue, t);
-        else
+        } else {
             queue.finishTransaction(t);
+            if (t) endPurchase(t->payment().applicationUsername);
+        }
     }
     applePayProcess(10328, "检测漏单成功,条数-->" + std::to_string(leftovers.size()));
 }
@@ -209,7 +214,21 @@ bool KivoSDK_ApplePay_Processor::archiveLeftover(SKPaymentQueue& queue,
         return false;
     }
     queue.finishTransaction(t);
+    endPurchase(record->order_id);
     return true;
+}
+
+void KivoSDK_ApplePay_Processor::endPurchase(const OptText& orderId) {
+    if (!orderId) return;
+    std::optional<Purchase> ended;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = purchases_.find(*orderId);
+        if (it == purchases_.end()) return;
+        ended = std::move(it->second);
+        purchases_.erase(it);
+    }
+    // Its callbacks, which may hold the caller's objects, go here, outside the lock.
 }
 
 void KivoSDK_ApplePay_Processor::keepUnarchived(const std::shared_ptr<SKPaymentTransaction>& t) {
@@ -258,12 +277,14 @@ void KivoSDK_ApplePay_Processor::applePay() {
         const std::string text = "【苹果支付-开始请求商品信息-出错】 商品id为空/订单id为空";
         dealAbnormalPayment(10102, text);
         applePayProcess(10305, text);
+        endPurchase(orderId);
         return;
     }
     if (!SKPaymentQueue::canMakePayments()) {
         const std::string text = "【苹果支付-开始请求商品信息-出错】 设备不支持内购,或者支付权限关闭";
         dealAbnormalPayment(50101, text);
         applePayProcess(10305, text);
+        endPurchase(orderId);
         return;
     }
     applePayProcess(10301, "【苹果支付-开始请求商品信息】");
@@ -291,6 +312,7 @@ void KivoSDK_ApplePay_Processor::productsRequest_didReceiveResponse(
     if (response.products.empty()) {
         failPurchase(orderId, purchase->onFail, 50102, kNoProductText);
         processFor(kTypePurchase, purchase->productId, orderId, 10302, kNoProductText);
+        endPurchase(orderId);
         return;
     }
     const kivo::SKProduct& product = response.products.front();
@@ -331,26 +353,34 @@ void KivoSDK_ApplePay_Processor::request_didFailWithError(
     const std::string text = std::string(kNoProductText) + " " + error.description();
     failPurchase(orderId, purchase->onFail, 50102, text);
     processFor(kTypePurchase, purchase->productId, orderId, 10302, text);
+    endPurchase(orderId);
 }
 
 void KivoSDK_ApplePay_Processor::paymentQueue_updatedTransactions(
     SKPaymentQueue&, const kivo::SKTransactionList& transactions) {
-    for (const auto& t : transactions) dealSKPaymentTransactionState(t);
+    // Purchases end after the whole update: a later transaction of it may carry the same order.
+    std::vector<OptText> ended;
+    for (const auto& t : transactions) {
+        if (dealState(t)) ended.push_back(t->payment().applicationUsername);
+    }
+    for (const auto& orderId : ended) endPurchase(orderId);
 }
 
 void KivoSDK_ApplePay_Processor::dealSKPaymentTransactionState(
     const std::shared_ptr<SKPaymentTransaction>& t) {
-    if (!t) return;
+    if (dealState(t)) endPurchase(t->payment().applicationUsername);
+}
+
+bool KivoSDK_ApplePay_Processor::dealState(const std::shared_ptr<SKPaymentTransaction>& t) {
+    if (!t) return false;
     const OptText orderId = t->payment().applicationUsername;
     const auto purchase = purchaseFor(orderId);
     switch (t->transactionState()) {
         case kivo::SKPaymentTransactionStatePurchasing:
             break;
         case kivo::SKPaymentTransactionStatePurchased:
-            if (purchase)
-                dealTransaction(t, "支付完成", *purchase, kTypePurchase);
-            else
-                archiveLeftover(SKPaymentQueue::defaultQueue(), t);
+            if (purchase) return dealTransaction(t, "支付完成", *purchase, kTypePurchase);
+            archiveLeftover(SKPaymentQueue::defaultQueue(), t);
             break;
         case kivo::SKPaymentTransactionStateFailed: {
             // Another purchase's failure, or one nobody waits for: the leftover check finishes it.
@@ -365,7 +395,7 @@ void KivoSDK_ApplePay_Processor::dealSKPaymentTransactionState(
             const bool cancelled = error.code == kivo::SKError::PaymentCancelled;
             processFor(kTypePurchase, purchase->productId, orderId, cancelled ? 10304 : 10305, text);
             failPurchase(*orderId, purchase->onFail, cancelled ? 50106 : 50103, text);
-            break;
+            return true;
         }
         case kivo::SKPaymentTransactionStateRestored:
             if (!purchase) break;
@@ -381,18 +411,19 @@ void KivoSDK_ApplePay_Processor::dealSKPaymentTransactionState(
             if (purchase) failPurchase(*orderId, purchase->onFail, 50104, "等待状态");
             break;
     }
+    return false;
 }
 
 void KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPaymentTransaction>& t,
                                                  const std::string& msg) {
     if (!t) return;
-    if (auto purchase = purchaseFor(t->payment().applicationUsername))
-        dealTransaction(t, msg, *purchase, kTypePurchase);
-    else
+    if (auto purchase = purchaseFor(t->payment().applicationUsername)) {
+        if (dealTransaction(t, msg, *purchase, kTypePurchase)) endPurchase(t->payment().applicationUsername);
+    } else
         archiveLeftover(SKPaymentQueue::defaultQueue(), t);
 }
 
-void KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPaymentTransaction>& t,
+bool KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPaymentTransaction>& t,
                                                  const std::string& msg, const Purchase& purchase,
                                                  int32_t type) {
     Model::Ptr record = recordOf(t, type);
@@ -410,11 +441,12 @@ void KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPayment
                           : (Model::isArchived(record->order_id) || Model::saveOrderInfo(record));
     if (!kept) {
         if (!KivoSDK_Tool::isEmpty(record->receiptData)) keepUnarchived(t);
-        return;
+        return false;
     }
     SKPaymentQueue::defaultQueue().finishTransaction(t);
     processFor(type, record->productId, record->order_id, 10306,
                "【苹果支付-支付-成功】,tranId:" + kivo::orNull(record->transactionId));
+    return true;
 }
 
 std::string KivoSDK_ApplePay_Processor::getReceiptData(const std::shared_ptr<SKPaymentTransaction>& t) {

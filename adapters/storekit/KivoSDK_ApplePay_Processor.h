@@ -15,9 +15,9 @@
 // The one object that talks to the store's payment queue: buys one product for one backend
 // order, restores completed transactions, finishes transactions, reads the receipt and reports
 // every step through the progress callback. Each purchase keeps its own callbacks under its order
-// id, and a transaction is answered to the purchase whose order id it carries; a restore takes
-// over and drops the purchases still waiting. A paid transaction is finished only once its order
-// is safe: archived, or taken by a callback that says so. Runs on its caller's thread and on the
+// id until it is over, and a transaction is answered to the purchase whose order id it carries; a
+// restore takes over and drops the purchases still waiting. A paid transaction is finished only once its
+// order is safe: archived, or taken by a callback that says so. Runs on its caller's thread and on the
 // store's callback threads.
 class KivoSDK_ApplePay_Processor : public kivo::SKPaymentTransactionObserver,
                                    public kivo::SKProductsRequestDelegate {
@@ -107,8 +107,15 @@ private:
     // The record of one transaction, made from the transaction itself (and its purchase's price).
     KivoSDK_AppleOrder_Model::Ptr recordOf(const std::shared_ptr<kivo::SKPaymentTransaction>& t,
                                            int32_t type);
-    void dealTransaction(const std::shared_ptr<kivo::SKPaymentTransaction>& transaction,
+    // True when the transaction was finished for its purchase.
+    bool dealTransaction(const std::shared_ptr<kivo::SKPaymentTransaction>& transaction,
                          const std::string& msg, const Purchase& purchase, int32_t type);
+    // dealSKPaymentTransactionState, telling whether the transaction ended its purchase (its
+    // transaction finished, paid or failed).
+    bool dealState(const std::shared_ptr<kivo::SKPaymentTransaction>& transaction);
+    // A purchase is over once its transaction is finished, or when it failed before paying: its
+    // callbacks, which hold the caller's reply objects, are let go.
+    void endPurchase(const kivo::OptText& orderId);
     void failPurchase(const std::string& orderId, const FailBlock& onFail, int code, const std::string& msg);
     // The progress report for one order rather than the running operation.
     void processFor(int32_t type, const kivo::OptText& productId, const kivo::OptText& orderId, int code,

@@ -386,6 +386,18 @@ Json salvagedQueue(std::string_view text, size_t& kept) {
     return out;
 }
 
+// An entry of a top-level list as saveQueue's dump writes it: two spaces in, its own lines deeper.
+std::string listEntryText(const Json& entry) {
+    const std::string text = entry.dump(1, ' ', false, Json::error_handler_t::replace);
+    std::string out = "  ";
+    out.reserve(text.size() + 32);
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += "  ";
+    }
+    return out;
+}
+
 // The next transaction identifier must stay above every one handed out, also when the counter
 // was lost with a damaged part of the file.
 int64_t aboveIdsIn(const Json& saved) {
@@ -449,15 +461,17 @@ void SimulatedStore::loadQueue() {
             for (auto e = it->begin(); e != it->end(); ++e)
                 if (e.value().is_string()) restoredIds_[e.key()] = e.value().get<std::string>();
         }
-        if (auto it = saved.find("approved"); it != saved.end() && it->is_array()) approved_ = *it;
+        if (auto it = saved.find("approved"); it != saved.end() && it->is_array()) {
+            for (const Json& a : *it) approved_.push_back(listEntryText(a));
+        }
     }
     if (salvaged) saveQueue();
 }
 
-void SimulatedStore::saveQueue(FileSync sync) {
+void SimulatedStore::saveQueue() {
     // One save at a time, so that an older picture of the queue never lands after a newer one.
     std::lock_guard saving(saveMutex_);
-    Json saved;
+    std::string text;
     {
         std::lock_guard lock(mutex_);
         Json queue = Json::array();
@@ -467,19 +481,32 @@ void SimulatedStore::saveQueue(FileSync sync) {
             subscriptions.push_back({{"product_id", r.productId}, {"original_id", r.originalTransactionId}});
         Json restored = Json::object();
         for (const auto& [original, id] : restoredIds_) restored[original] = id;
-        saved = {{"next_id", nextId_},
-                 {"queue", queue},
-                 {"receipt_entries", receiptEntries_},
-                 {"subscriptions", subscriptions},
-                 {"restored_ids", restored},
-                 {"approved", approved_}};
+        const Json saved = {{"next_id", nextId_},
+                            {"queue", queue},
+                            {"receipt_entries", receiptEntries_},
+                            {"subscriptions", subscriptions},
+                            {"restored_ids", restored},
+                            {"approved", Json::array()}};
+        text = saved.dump(1, ' ', false, Json::error_handler_t::replace);
+        // "approved" is the last member: its entries go into the "[]" before the closing "\n}".
+        if (approved_.size() > 0) {
+            size_t size = text.size() + 8;
+            for (const std::string& entry : approved_) size += entry.size() + 2;
+            text.reserve(size);
+            text.resize(text.size() - 3);  // "]\n}"
+            const char* separator = "\n";
+            for (const std::string& entry : approved_) {
+                text.append(separator).append(entry);
+                separator = ",\n";
+            }
+            text.append("\n ]\n}");
+        }
         queueUnwritten_ = false;
     }
     const std::string path = queueFilePath();
     makeFolders(std::filesystem::path(path).parent_path().string());
     // A failed write names the file once (the atomic writer's line); the queue stays in memory.
-    if (writeFileAtomically(path, saved.dump(1, ' ', false, Json::error_handler_t::replace), 0600, sync))
-        return;
+    if (writeFileAtomically(path, text, 0600, FileSync::Lazy)) return;
     {
         std::lock_guard lock(mutex_);
         queueUnwritten_ = true;
@@ -706,11 +733,10 @@ void SimulatedStore::markPurchased(const std::shared_ptr<SKPaymentTransaction>& 
                                   "}");
         if (receiptEntries_.size() > kRecordsKept)
             receiptEntries_.erase(receiptEntries_.begin(), receiptEntries_.end() - kRecordsKept);
-        approved_.push_back({{"transaction_id", id},
-                             {"order_id", transaction->payment().applicationUsername.value_or("")},
-                             {"product_id", product}});
-        if (approved_.size() > kRecordsKept)
-            approved_.erase(approved_.begin(), approved_.end() - kRecordsKept);
+        approved_.push_back(
+            listEntryText({{"transaction_id", id},
+                           {"order_id", transaction->payment().applicationUsername.value_or("")},
+                           {"product_id", product}}));
     }
     storeReceipt();
 }
@@ -769,8 +795,7 @@ void SimulatedStore::finishTransaction(const std::shared_ptr<SKPaymentTransactio
             receiptChanged = receiptEntries_.size() != before;
         }
     }
-    // Lost to a power cut, a finish only brings the transaction back, and the app keeps it again.
-    saveQueue(FileSync::Lazy);
+    saveQueue();
     if (receiptChanged) storeReceipt();
     deliver([this, transaction] {
         for (auto* o : observers())

@@ -15,6 +15,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/CallJournal.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RecordList.h"
 
 namespace kivo {
 
@@ -222,8 +223,9 @@ inline constexpr const char* kStoreCatalogueName = "StoreCatalogue";
 // the subscriptions bought (an original transaction is restored under the same identifier every
 // time). Like the device's store it keeps its payment queue across launches: unfinished
 // transactions live in "<home>/StoreKit/PaymentQueue.json" (written atomically once per change
-// that matters after a crash: an approval, a failure, a deferral, a finish) and are delivered to
-// the first observer of the next launch. A write that fails (a full disk) keeps everything in
+// that matters after a crash: an approval, a failure, a deferral, a finish; never flushed, since
+// the device's store keeps its own files and a killed process loses nothing that was renamed) and are
+// delivered to the first observer of the next launch. A write that fails (a full disk) keeps everything in
 // memory and is tried again at the next change, on a timer, and at background and terminate; a
 // damaged file gives up only its damaged entries. Tests script outcomes through the
 // driver operations, choose the thread callbacks arrive on, and read the journal of what the app
@@ -332,8 +334,8 @@ private:
     void loadBundleCatalogue();
     void loadQueue();
     // Writes the queue file; call after every change of the queue or of a queued transaction that
-    // must survive a crash. Lazy where losing the change costs only a repeated delivery.
-    void saveQueue(FileSync sync = FileSync::Durable);
+    // must survive a crash.
+    void saveQueue();
     // The receipt from the entries; under mutex_.
     std::string receiptLocked() const;
     // Writes the receipt of the entries; when that fails the stale file goes (so that nobody reads
@@ -362,7 +364,10 @@ private:
     int64_t nextId_ = 1000000001;
     CallJournal journal_;
     std::mutex saveMutex_;  // held while the queue or the receipt is written; taken before mutex_
-    Json approved_ = Json::array();
+    // The approvals as the queue file holds them, each written out once: the file is written at
+    // every change of the queue, and rendering every approval again made a purchase slower the more
+    // there had been.
+    RecordList<std::string, kRecordsKept> approved_;
     bool deliveredLeftovers_ = false;
     bool queueUnwritten_ = false;
     bool receiptUnwritten_ = false;

@@ -411,4 +411,38 @@ TEST_F(ApplePayProcessor, AFailedProductRequestFailsThePurchase) {
     EXPECT_EQ(progressText(10302), wrapped(2, "gems60", "order-1", text));
 }
 
+// A purchase's callbacks hold its caller's reply objects: once the purchase is over they go with
+// the next operation, so that a long session of purchases keeps none of them.
+TEST_F(ApplePayProcessor, AnEndedPurchaseKeepsNothingOfItsCaller) {
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+    } cases[] = {
+        {"paid", [] {}},
+        {"cancelled", [this] { store->pushPaymentOutcome(SimulatedStore::PaymentOutcome::cancelled()); }},
+        // Left waiting, then finished by the next operation's leftover check.
+        {"deferred", [this] { store->pushPaymentOutcome(SimulatedStore::PaymentOutcome::deferred()); }},
+        {"unknown product", [this] { store->setCatalogue({}); }},
+        {"cannot pay", [this] { store->setCanMakePayments(false); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.script();
+        auto caller = std::make_shared<int>(0);
+        std::weak_ptr<int> held = caller;
+        processor().applePayWithOrderid(
+            "order-" + std::to_string(++n), std::string("gems60"), Processor::kTypePurchase,
+            [caller](const std::vector<Model::Ptr>&) { return true; }, [caller](int, const OptText&) {});
+        caller.reset();
+        run();
+        store->setCatalogue({kivo::test::storeProduct("gems60", "0.99")});
+        store->setCanMakePayments(true);
+        start("next-" + std::to_string(n), std::string("gems60"), Processor::kTypePurchase);
+        run();
+        EXPECT_TRUE(held.expired());
+    }
+    EXPECT_TRUE(store->transactions().empty());
+}
+
 }  // namespace

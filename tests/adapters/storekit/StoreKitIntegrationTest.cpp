@@ -2,7 +2,11 @@
 // sample bundle's catalogue, and the server's order handlers against kivo-sandbox.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "adapters/storekit/KivoSDK_ApplePay_Check_UnFinishOrder.h"
@@ -21,6 +25,36 @@ using kivo::Json;
 using kivo::OptText;
 using kivo::test::RecordingCommiter;
 using kivo::test::SandboxClient;
+
+namespace {
+
+// What this process flushed to disk while recording: the path of each fsync's file or folder.
+struct Flushes {
+    std::mutex mutex;
+    bool recording = false;
+    std::vector<std::string> paths;
+};
+Flushes& flushes() {
+    static Flushes f;
+    return f;
+}
+
+}  // namespace
+
+// Every fsync of this executable's code comes here first.
+extern "C" int fsync(int fd) {
+    {
+        Flushes& f = flushes();
+        std::lock_guard lock(f.mutex);
+        if (f.recording) {
+            std::error_code ec;
+            f.paths.push_back(
+                std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string());
+        }
+    }
+    static auto* real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
 
 namespace {
 
@@ -107,6 +141,59 @@ TEST_F(StoreKitIntegration, APurchaseVerifiedByTheBackendClosesItsArchive) {
     EXPECT_EQ(order["status"], "paid");
     EXPECT_EQ(order["payment"], "990000.000000");
     EXPECT_EQ(order["payment_code"], "USD");
+}
+
+// The bytes of a pay's two requests as they reach the backend: the order, then the verification
+// with the store's receipt, each in its order, encodings and signature.
+TEST_F(StoreKitIntegration, APaySendsTheBackendTheseExactBytes) {
+    auto paid = request(
+        "kivo", "pay",
+        {{"mainOrder", "apple"}, {"productInfo", {{"pay_product_id", kGems}, {"extension", "lvl=3"}}}});
+    ASSERT_TRUE(paid.success) << paid.code << " " << paid.text.value_or("");
+    const Json created = client.sandbox().requests("/api/recharge/create");
+    const Json verified = client.sandbox().requests("/api/recharge/notify/apple");
+    ASSERT_EQ(created.size(), 1u);
+    ASSERT_EQ(verified.size(), 1u);
+    EXPECT_EQ(created[0]["body"],
+              "_client_type=ios&adfrom=ios&adfrom2=ios_com.palisk.demo&app_id=1001&ext=task:1767225600"
+              "&extension=lvl=3&ip=127.0.0.1&pay_product_id=com.palisk.demo.gems60&timestamp=1767225600"
+              "&sign=7ec4ecc2a941c95b9b55906d8f0b4b32");
+    // The receipt is the store's: {"bundle_id":"com.palisk.demo","in_app":[{"product_id":
+    // "com.palisk.demo.gems60","transaction_id":"1000000001","purchase_date":1767225600}]}.
+    EXPECT_EQ(
+        verified[0]["body"],
+        "_client_type=ios&adfrom=ios&adfrom2=ios_com.palisk.demo&app_id=1001&ext=task:1767225600"
+        "&extension=lvl=3&ip=127.0.0.1&order_id=KV1767225600100001&payment=990000.000000&payment_code=USD"
+        "&receiptData=eyJidW5kbGVfaWQiOiJjb20ucGFsaXNrLmRlbW8iLCJpbl9hcHAiOlt7InByb2R1Y3RfaWQiOiJjb20ucGFs"
+        "aXNrLmRlbW8uZ2VtczYwIiwidHJhbnNhY3Rpb25faWQiOiIxMDAwMDAwMDAxIiwicHVyY2hhc2VfZGF0ZSI6MTc2NzIyNTYw"
+        "MH1dfQ==&sku_id=com.palisk.demo.gems60&timestamp=1767225600&sign=be93936eb9d7fc2e7f8f3e87b4141232");
+}
+
+// Only the order archive must be on disk before the store transaction is finished: a pay flushes
+// the archive and its folder, and nothing else (the store's own files are the platform's).
+TEST_F(StoreKitIntegration, APayFlushesOnlyItsOrderArchive) {
+    const Json pay = {{"mainOrder", "apple"}, {"productInfo", {{"pay_product_id", kGems}}}};
+    auto archived = [] { return !std::filesystem::is_empty(archiveFolder()); };
+    // The first pay also writes what a launch writes once.
+    ASSERT_TRUE(request("kivo", "pay", pay).success);
+    ASSERT_TRUE(settle([&] { return !archived(); }));
+    {
+        std::lock_guard lock(flushes().mutex);
+        flushes().recording = true;
+    }
+    auto paid = request("kivo", "pay", pay);
+    EXPECT_TRUE(settle([&] { return !archived(); }));  // verified and closed
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(flushes().mutex);
+        flushes().recording = false;
+        paths.swap(flushes().paths);
+    }
+    ASSERT_TRUE(paid.success) << paid.code << " " << paid.text.value_or("");
+    const std::string folder = std::filesystem::canonical(archiveFolder()).string();
+    ASSERT_EQ(paths.size(), 2u) << testing::PrintToString(paths);
+    EXPECT_TRUE(paths[0].starts_with(folder + "/" + std::string(kivo::kAtomicTempPrefix))) << paths[0];
+    EXPECT_EQ(paths[1], folder);
 }
 
 TEST_F(StoreKitIntegration, AnOrderLeftUnverifiedIsVerifiedAtTheNextLaunch) {

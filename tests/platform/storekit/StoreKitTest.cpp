@@ -241,6 +241,31 @@ TEST_F(StoreKitStandIn, AFinishedConsumableLeavesTheReceiptAndAPayWritesTheQueue
     EXPECT_TRUE(fromBundle->transactions().empty());
 }
 
+// The queue file keeps the latest approvals only, written in the one form its salvage reads (the
+// one the JSON writer gives with one space per level), odd order ids included.
+TEST_F(StoreKitStandIn, TheQueueFileKeepsTheLatestApprovalsInTheFormItsSalvageReads) {
+    const size_t payments = SimulatedStore::kRecordsKept + 3;
+    for (size_t i = 1; i <= payments; ++i) {
+        const std::string order = i == payments ? std::string("q\"u\n\xff") : "o-" + std::to_string(i);
+        SKPaymentQueue::defaultQueue().addPayment({"gems", order, 1});
+        run();
+        store->finishTransaction(store->transactions().back());
+    }
+    const Json approved = SimulatedStore::approvedPayments();
+    ASSERT_EQ(approved.size(), SimulatedStore::kRecordsKept);
+    EXPECT_EQ(approved.front()["order_id"], "o-4");
+    EXPECT_EQ(approved.back()["order_id"], "q\"u\n\xef\xbf\xbd");
+    const std::string text = *readWholeFile(SimulatedStore::queueFilePath());
+    EXPECT_EQ(text, Json::parse(text).dump(1, ' ', false, Json::error_handler_t::replace));
+    // A relaunch writes them again as they were.
+    StoreKitService::install(std::make_shared<SimulatedStore>());
+    SKPaymentQueue::defaultQueue().addPayment({"gems", std::string("after"), 1});
+    run();
+    const std::string again = *readWholeFile(SimulatedStore::queueFilePath());
+    EXPECT_EQ(again, Json::parse(again).dump(1, ' ', false, Json::error_handler_t::replace));
+    EXPECT_EQ(SimulatedStore::approvedPayments()[0]["order_id"], "o-5");
+}
+
 // A full disk keeps the queue and the receipt in memory; they are written on the store's timer,
 // or at background or terminate, once there is room. No stale receipt is left to be read.
 TEST_F(StoreKitStandIn, WhatAFullDiskKeptOutIsWrittenOnceThereIsRoom) {
