@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/dispatch/WorkQueue.h"
+#include "platform/net/CurlGlobal.h"
 
 namespace kivo {
 namespace {
@@ -27,11 +28,6 @@ constexpr size_t kSpareHandles = 64;
 constexpr size_t kActivePerHost = 2 * HttpClient::maxConnectionsPerHost;
 // How often transfers still waiting for their host are checked for their time-out.
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
-
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -89,22 +85,21 @@ struct HttpClient::Impl {
         std::deque<std::unique_ptr<Transfer>> waiting;
     };
 
+    // libcurl's set-up costs whoever makes the client (the main thread, at launch) dearly: the
+    // transport thread does it, before its first transfer.
     explicit Impl(WorkQueue& queue) : completionQueue(queue) {
-        globalInit();
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
-        // One cookie store for every transfer, as the platform's shared session keeps.
-        share = curl_share_init();
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        finishCurlSetUpAtExit();
         thread = std::thread([this] { run(); });
     }
 
     ~Impl() {
+        CURLM* wake = nullptr;
         {
             std::lock_guard lock(mutex);
             stopping = true;
+            wake = multi;
         }
-        curl_multi_wakeup(multi);
+        if (wake) curl_multi_wakeup(wake);
         thread.join();
         for (CURL* easy : spare) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
@@ -112,16 +107,29 @@ struct HttpClient::Impl {
     }
 
     void submit(std::unique_ptr<Transfer> transfer) {
+        CURLM* wake = nullptr;
         {
             std::lock_guard lock(mutex);
             incoming.push_back(std::move(transfer));
+            wake = multi;
         }
-        curl_multi_wakeup(multi);
+        // Before its set-up the transport thread has nothing to wake from: it takes what came first.
+        if (wake) curl_multi_wakeup(wake);
     }
 
     // The transport thread: starts what was submitted, drives every transfer, hands finished ones
     // to the completion queue.
     void run() {
+        initCurlOnce();
+        CURLM* made = curl_multi_init();
+        curl_multi_setopt(made, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+        // One cookie store for every transfer, as the platform's shared session keeps.
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        {
+            std::lock_guard lock(mutex);
+            multi = made;
+        }
         std::deque<std::unique_ptr<Transfer>> starting;
         for (;;) {
             {
@@ -326,6 +334,7 @@ struct HttpClient::Impl {
     }
 
     WorkQueue& completionQueue;
+    // Made by the transport thread; read elsewhere only under mutex.
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;
     std::thread thread;
