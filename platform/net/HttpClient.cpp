@@ -137,7 +137,9 @@ struct HttpClient::Impl {
                 if (stopping) break;
                 starting.swap(incoming);
             }
-            for (auto& transfer : starting) enqueue(std::move(transfer));
+            for (auto& transfer : starting) {
+                if (!sinkTook(*transfer)) enqueue(std::move(transfer));
+            }
             starting.clear();
 
             int running = 0;
@@ -174,6 +176,21 @@ struct HttpClient::Impl {
             HttpError error{CURLE_ABORTED_BY_CALLBACK, "cancelled", transfer->request.url};
             deliver(std::move(transfer), std::nullopt, std::move(error));
         }
+    }
+
+    // A sink set for testing takes the transfer in place of the network; it is done with then.
+    bool sinkTook(const Transfer& transfer) {
+        if (!hasSink.load(std::memory_order_acquire)) return false;
+        std::shared_ptr<const Sink> taker;
+        {
+            std::lock_guard lock(sinkMutex);
+            taker = sink;
+        }
+        if (!taker) return false;
+        (*taker)(transfer.request);
+        std::lock_guard lock(inFlightMutex);
+        if (--inFlight == 0) allDelivered.notify_all();
+        return true;
     }
 
     // Starts the transfer now if its host has room, else queues it behind the host's others.
@@ -369,17 +386,6 @@ HttpClient::HttpClient(WorkQueue& completionQueue) : impl_(std::make_unique<Impl
 HttpClient::~HttpClient() = default;
 
 void HttpClient::send(HttpRequest request, Completion completion) {
-    if (impl_->hasSink.load(std::memory_order_acquire)) {
-        std::shared_ptr<const Sink> sink;
-        {
-            std::lock_guard lock(impl_->sinkMutex);
-            sink = impl_->sink;
-        }
-        if (sink) {
-            (*sink)(request);
-            return;
-        }
-    }
     auto transfer = std::make_unique<Impl::Transfer>();
     // Within what libcurl's millisecond time-out can hold.
     auto timeout = std::chrono::duration<double>(std::clamp(request.timeoutSeconds, 0.001, 2147483.0));
