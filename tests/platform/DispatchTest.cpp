@@ -310,6 +310,9 @@ size_t processThreads() {
 // grows to its size only when that many tasks run at once. No worker takes the process's signals.
 TEST(WorkQueueTest, APoolStartsThreadsOnlyAsTasksNeedThemAndTheyBlockSignals) {
     WorkQueue pool("lazy", 4);
+    // A thread started and ended first, so that a sanitizer's own helper thread, started with the
+    // first thread, is not counted as the pool's.
+    std::thread([] {}).join();
     const size_t before = processThreads();
     std::atomic<bool> termBlocked{true};
     for (int i = 0; i < 10; ++i) {
