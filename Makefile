@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench bench-startup bench-webpage bench-webflood asan tsan clean format format-check
+.PHONY: all deps configure build test run bench bench-startup bench-webpage bench-webflood bench-instructions asan tsan clean format format-check
 
 all: build
 
@@ -34,13 +34,18 @@ test: build
 	else echo "make test: clang-format not installed (scripts/install-deps installs it)" >&2; exit 1; fi
 
 # Every benchmark, each figure beside its floor: the Google Benchmark targets, start-up, a 30-day
-# :advance, a 100,000-request session and one purchase through palisk against kivo-sandbox (minutes
-# in all).
+# :advance, a 100,000-request session, one purchase through palisk against kivo-sandbox,
+# instructions per request (where valgrind is installed) and one real web page (under xvfb-run
+# where an X server can be started); minutes in all.
 bench: build
 	bench/run.py $(BUILD)
 
 bench-startup: build
 	bench/startup.py $(BUILD)
+
+# The engine round trips under callgrind: instructions per request, floor and SDK, and their ratio.
+bench-instructions: build
+	bench/instructions.py $(BUILD)
 
 # One real web page: time to its first message answered, memory of palisk and the web processes.
 bench-webpage: build

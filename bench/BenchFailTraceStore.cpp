@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/BenchTempFolder.h"
 #include "core/tools/KivoSDK_Tool.h"
 #include "core/tools/KivoSDK_Tool_File.h"
 #include "platform/dispatch/Clock.h"
@@ -83,8 +84,7 @@ void placeStore(int n) {
 
 void setUp() {
     static bool done = [] {
-        char tmpl[] = "/tmp/palisk-store-bench-XXXXXX";
-        std::string root = mkdtemp(tmpl);
+        std::string root = kivo::bench::tempFolderRemovedAtExit("palisk-store-bench");
         kivo::AppEnvironment::configure(root, root);
         kivo::ManualClock::install(kNow);
         // The trace service answers at once: heartbeat and reports alike.

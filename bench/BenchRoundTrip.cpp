@@ -1,9 +1,10 @@
 // One engine request round trip against its floor: parsing the same request and writing the
 // same answer with the same JSON code. Plain, with an observer that only counts events, and with
-// palisk's own observer, the step reporter, signing and posting its reports up to the HTTP
-// client's queue, where a sink stands in for the network.
+// palisk's own observer, the step reporter, signing and posting its reports and handing them to
+// the HTTP client's transport thread, where a sink stands in for the network.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchTempFolder.h"
 #include "core/KivoNotifications.h"
 #include "core/KivoSDK.h"
 #include "core/bridge/KivoSDK_Unity_CommonLib_Handle.h"
@@ -16,7 +17,9 @@
 #include "server/trace/KivoSDK_Event_internal_processor.h"
 
 #include <stdlib.h>
+#include <atomic>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -44,16 +47,15 @@ public:
     }
 };
 
-// What reached the HTTP client's queue.
+// What reached the HTTP client's transport thread.
 struct Sunk {
-    size_t reports = 0;
-    size_t bytes = 0;
+    std::atomic<size_t> reports{0};
+    std::atomic<size_t> bytes{0};
 } g_sunk;
 
 std::shared_ptr<SinkEngine> setUp() {
     static std::shared_ptr<SinkEngine> engine = [] {
-        char tmpl[] = "/tmp/palisk-bench-XXXXXX";
-        std::string root = mkdtemp(tmpl);
+        std::string root = kivo::bench::tempFolderRemovedAtExit("palisk-bench");
         // The demo bundle's configuration gives the trace service's address and signing identity.
         kivo::AppEnvironment::configure(KIVO_DEMO_BUNDLE, root);
         auto e = std::make_shared<SinkEngine>();
@@ -78,7 +80,6 @@ void BM_EngineRoundTrip(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(engine->received);
 }
-BENCHMARK(BM_EngineRoundTrip);
 
 // The same with one observer on the SDK event bus, as the trace reporter is in the app.
 void BM_EngineRoundTripObserved(benchmark::State& state) {
@@ -93,24 +94,24 @@ void BM_EngineRoundTripObserved(benchmark::State& state) {
     kivo::NotificationCenter::defaultCenter().removeObserver(&observer);
     benchmark::DoNotOptimize(events);
 }
-BENCHMARK(BM_EngineRoundTripObserved);
 
 // With the step reporter on the bus, as in palisk: every answer's trace is signed and posted.
 void BM_EngineRoundTripStepReporter(benchmark::State& state) {
     auto engine = setUp();
     auto& reporter = KivoSDK_Event_internal_processor::shareInstance();
     reporter.initData();
-    const Sunk before = g_sunk;
+    const size_t reportsBefore = g_sunk.reports, bytesBefore = g_sunk.bytes;
     for (auto _ : state) {
         KivoSDK_Unity_IOSPlugin::pushMsgWithValue(kRequest);
     }
+    // The timing has ended: the transport thread takes the rest of what was handed to it.
+    kivo::HttpClient::shared().waitUntilIdle(600);
     reporter.resetForTesting();
     state.counters["reports"] =
-        benchmark::Counter(double(g_sunk.reports - before.reports), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(g_sunk.reports - reportsBefore), benchmark::Counter::kAvgIterations);
     state.counters["bytes"] =
-        benchmark::Counter(double(g_sunk.bytes - before.bytes), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(g_sunk.bytes - bytesBefore), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_EngineRoundTripStepReporter);
 
 void BM_ParseAndWriteFloor(benchmark::State& state) {
     setUp();
@@ -123,8 +124,26 @@ void BM_ParseAndWriteFloor(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(total);
 }
-BENCHMARK(BM_ParseAndWriteFloor);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// KIVO_BENCH_ITERATIONS=N runs each benchmark for exactly N iterations, as bench/instructions.py
+// does to count instructions per request under callgrind.
+int main(int argc, char** argv) {
+    const char* fixed = std::getenv("KIVO_BENCH_ITERATIONS");
+    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
+        {"BM_EngineRoundTrip", &BM_EngineRoundTrip},
+        {"BM_EngineRoundTripObserved", &BM_EngineRoundTripObserved},
+        {"BM_EngineRoundTripStepReporter", &BM_EngineRoundTripStepReporter},
+        {"BM_ParseAndWriteFloor", &BM_ParseAndWriteFloor},
+    };
+    for (const auto& [name, run] : benchmarks) {
+        auto* registered = benchmark::RegisterBenchmark(name, run);
+        if (fixed) registered->Iterations(std::atoll(fixed));
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,9 @@
 // 10,000 signed requests through the SDK's transport against the same bodies sent by a bare
 // libcurl multi loop, to the same kivo-sandbox on loopback. The sandbox checks every signature, so
 // a request only counts when the backend accepted it. Each run happens in a child process of its
-// own, so the peak resident memory of one does not hide the other's.
+// own, so the peak resident memory of one does not hide the other's. The SDK and its floor run in
+// turn, so a change of load on the machine falls on both alike; each SDK run gives one percentage
+// of the floor runs beside it.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTempFolder.h"
 #include "core/config/KivoSDK_Cofing.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
@@ -116,8 +120,7 @@ private:
 
 std::string backendBase() {
     static Sandbox* sandbox = [] {
-        char tmpl[] = "/tmp/palisk-bench-transport-XXXXXX";
-        std::string root = mkdtemp(tmpl);
+        std::string root = kivo::bench::tempFolderRemovedAtExit("palisk-bench-transport");
         g_bundle = root + "/Demo.app";
         kivo::makeFolders(g_bundle);
         kivo::makeFolders(root + "/home");
@@ -277,11 +280,75 @@ RunResult inChild(RunResult (*run)(const std::string&), const std::string& base)
     return r;
 }
 
-double g_sdkRate = 0;
-double g_bareRate = 0;
-double g_bareAllAtOnceRate = 0;
+constexpr double kGoalPercent = 90.0;
 
-void measure(benchmark::State& state, RunResult (*run)(const std::string&), double& rate) {
+// The SDK's requests per second as a percentage of the floor's, one per interleaved pair of runs.
+std::vector<double> g_percents;
+double g_bareAllAtOnceRate = 0;
+double g_sdkRate = 0;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string percentsText() {
+    std::string text;
+    char buffer[32];
+    for (double p : g_percents) {
+        std::snprintf(buffer, sizeof buffer, "%.1f%% ", p);
+        text += buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.1f%%", median(g_percents));
+    return text + "(median " + buffer + ", goal: at least " + std::to_string(int(kGoalPercent)) + "%)";
+}
+
+RunResult runBareCurlWindowed(const std::string& base) {
+    return runBareCurl(base, int(2 * kivo::HttpClient::maxConnectionsPerHost));
+}
+
+// Runs alternate, floor first and last: each SDK run is set against the floor runs just before and
+// after it, so that a load on the machine that grows or shrinks meanwhile falls on both alike. An
+// iteration's time is its SDK run's.
+void BM_SdkTransport(benchmark::State& state) {
+    const std::string base = backendBase();
+    if (base.empty()) {
+        state.SkipWithError("kivo-sandbox did not start");
+        return;
+    }
+    RunResult sdk, bare = inChild(&runBareCurlWindowed, base);
+    double sdkSeconds = 0, bareSeconds = bare.seconds;
+    int bareRuns = 1;
+    g_percents.clear();
+    for (auto _ : state) {
+        const double before = bare.seconds;
+        sdk = inChild(&runSdkTransport, base);
+        bare = inChild(&runBareCurlWindowed, base);
+        if (before <= 0 || sdk.seconds <= 0 || bare.seconds <= 0) {
+            state.SkipWithError("a child process failed");
+            return;
+        }
+        sdkSeconds += sdk.seconds;
+        bareSeconds += bare.seconds;
+        ++bareRuns;
+        // The SDK's rate against the mean of its neighbours' rates.
+        const double floorRate = (kRequests / before + kRequests / bare.seconds) / 2;
+        g_percents.push_back(100.0 * (kRequests / sdk.seconds) / floorRate);
+        state.SetIterationTime(sdk.seconds);
+    }
+    g_sdkRate = kRequests * double(state.iterations()) / sdkSeconds;
+    state.counters["requests_per_second"] = g_sdkRate;
+    state.counters["floor_requests_per_second"] = kRequests * double(bareRuns) / bareSeconds;
+    state.counters["peak_rss_kb"] = double(sdk.peakRssKb);
+    state.counters["rss_growth_kb"] = double(sdk.peakRssKb - sdk.startRssKb);
+    state.counters["floor_peak_rss_kb"] = double(bare.peakRssKb);
+    state.counters["failed"] = double(sdk.failed + bare.failed);
+    state.SetLabel("of the bare libcurl multi loop: " + percentsText());
+}
+
+// For reference: libcurl given every transfer at once.
+void BM_BareCurlMultiAllAtOnce(benchmark::State& state) {
     const std::string base = backendBase();
     if (base.empty()) {
         state.SkipWithError("kivo-sandbox did not start");
@@ -290,7 +357,7 @@ void measure(benchmark::State& state, RunResult (*run)(const std::string&), doub
     RunResult last;
     double seconds = 0;
     for (auto _ : state) {
-        last = inChild(run, base);
+        last = inChild([](const std::string& b) { return runBareCurl(b, 0); }, base);
         if (last.seconds <= 0) {
             state.SkipWithError("the child process failed");
             return;
@@ -298,31 +365,13 @@ void measure(benchmark::State& state, RunResult (*run)(const std::string&), doub
         seconds += last.seconds;
         state.SetIterationTime(last.seconds);
     }
-    rate = kRequests * double(state.iterations()) / seconds;
-    state.counters["requests_per_second"] = rate;
+    g_bareAllAtOnceRate = kRequests * double(state.iterations()) / seconds;
+    state.counters["requests_per_second"] = g_bareAllAtOnceRate;
     state.counters["peak_rss_kb"] = double(last.peakRssKb);
-    state.counters["rss_growth_kb"] = double(last.peakRssKb - last.startRssKb);
     state.counters["failed"] = double(last.failed);
 }
-
-void BM_SdkTransport(benchmark::State& state) {
-    measure(state, &runSdkTransport, g_sdkRate);
-}
-void BM_BareCurlMulti(benchmark::State& state) {
-    measure(
-        state,
-        [](const std::string& base) {
-            return runBareCurl(base, int(2 * kivo::HttpClient::maxConnectionsPerHost));
-        },
-        g_bareRate);
-}
-void BM_BareCurlMultiAllAtOnce(benchmark::State& state) {
-    measure(
-        state, [](const std::string& base) { return runBareCurl(base, 0); }, g_bareAllAtOnceRate);
-}
-BENCHMARK(BM_BareCurlMulti)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BareCurlMultiAllAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SdkTransport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareCurlMultiAllAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -331,9 +380,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_sdkRate > 0 && g_bareRate > 0) {
-        std::printf("SDK transport / bare libcurl multi: %.1f%% of the requests per second (goal: 80%%)\n",
-                    100.0 * g_sdkRate / g_bareRate);
+    if (!g_percents.empty()) {
+        std::printf("SDK transport / bare libcurl multi, requests per second, interleaved runs: %s\n",
+                    percentsText().c_str());
     }
     if (g_sdkRate > 0 && g_bareAllAtOnceRate > 0) {
         std::printf("SDK transport / bare libcurl multi given all at once: %.1f%%\n",

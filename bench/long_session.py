@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A long session: REQUESTS mixed requests of the demo's kinds through palisk against kivo-sandbox,
-a kivo/pay among every 200. Reports palisk's resident memory after the warm-up (the first 5,000)
-and at the end, the time of each 5,000, and the pay answers by code.
+a kivo/pay among every 200. Reports palisk's resident anonymous memory (RssAnon: heap and stacks;
+file pages come and go as the kernel takes them back) after the warm-up (the first 5,000) and at
+the end, the time of each 5,000, and the pay answers by code.
 
 Goals: every pay answered 0; memory grows at most 2 MiB after the warm-up; the last 5,000 take at
 most 1.5 times the first.
@@ -19,7 +20,7 @@ import tempfile
 import threading
 import time
 
-from procmemory import rss_kib
+from procmemory import anon_kib
 
 bundle = palisk = sandbox_bin = config = None
 
@@ -163,7 +164,7 @@ def run(app, total):
     pays = collections.Counter()
     kinds = collections.Counter()
     slices = []
-    warm_rss = None
+    warm_anon = None
     next_id = 1000
     sent = 0
     slice_start = time.monotonic()
@@ -190,16 +191,16 @@ def run(app, total):
             now = time.monotonic()
             slices.append(now - slice_start)
             slice_start = now
-            if warm_rss is None:
-                warm_rss = rss_kib(app.proc.pid)
+            if warm_anon is None:
+                warm_anon = anon_kib(app.proc.pid)
             print(f"  requests {sent - SLICE + 1:>6}-{sent:<6} {slices[-1]:6.2f} s  "
-                  f"RSS {rss_kib(app.proc.pid) / 1024:6.1f} MiB", flush=True)
-    end_rss = rss_kib(app.proc.pid)
+                  f"RssAnon {anon_kib(app.proc.pid) / 1024:6.1f} MiB", flush=True)
+    end_anon = anon_kib(app.proc.pid)
 
     print(f"long session: {sent} requests through palisk against kivo-sandbox, a pay among every {PAY_EVERY}")
     print("  kinds: " + ", ".join(f"{k} {n}" for k, n in sorted(kinds.items())))
-    print(f"  RSS after warm-up ({SLICE}): {warm_rss / 1024:.1f} MiB, at the end: {end_rss / 1024:.1f} MiB, "
-          f"growth {(end_rss - warm_rss) / 1024:.1f} MiB (goal <= 2 MiB)")
+    print(f"  RssAnon after warm-up ({SLICE}): {warm_anon / 1024:.1f} MiB, at the end: {end_anon / 1024:.1f} MiB, "
+          f"growth {(end_anon - warm_anon) / 1024:.1f} MiB (goal <= 2 MiB)")
     if len(slices) >= 2:
         print(f"  first {SLICE}: {slices[0]:.2f} s, last {SLICE}: {slices[-1]:.2f} s, "
               f"ratio {slices[-1] / slices[0]:.2f}x (goal <= 1.5x)")

@@ -4,14 +4,23 @@ libraries (built here from palisk's own list of needed libraries):
 - the time from process start to exit of an empty session (the SDK initialised, the console
   engine idle, then end of input);
 - palisk's own peak resident memory (VmHWM, read while it still runs) once it has answered its
-  first request, and at the end of the demo session.
+  first request, and at the end of the demo session;
+- where valgrind is installed, the instructions of a launch that answers one request and ends
+  (callgrind, thread by thread), its main thread's and all its threads' against the floor's, and
+  how many threads it ran;
+- where strace is installed, the fsyncs and renames on palisk's main thread before its first
+  answer, and the threads it started.
+The instructions and the system calls are those of a launch on a home launched before, as most are.
 
-Goal: start-up at most 1.4 times the floor.
+Goals: start-up at most 1.4 times the floor; the main thread's instructions at most 1.25 times the
+floor's; no fsync on the main thread before the first answer.
 
 usage: bench/startup.py [BUILD_DIR] [RUNS]
 """
+import glob
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -90,6 +99,43 @@ def answered(callback_id):
     return done
 
 
+def callgrind_threads(command, stdin_text, prefix):
+    """Instructions per thread of one run under callgrind, the main thread first."""
+    subprocess.run(["valgrind", "--tool=callgrind", "--separate-threads=yes",
+                    f"--callgrind-out-file={prefix}.%p", *command], input=stdin_text.encode(),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    counts = []
+    for path in sorted(glob.glob(prefix + ".*")):  # <prefix>.<pid>-01 is the main thread
+        with open(path) as f:
+            counts += [int(line.split()[1]) for line in f if line.startswith(("summary:", "totals:"))][:1]
+    return counts
+
+
+def main_thread_calls(command, stdin_text, trace):
+    """fsyncs and renames on the main thread before its first answer, and threads started (strace)."""
+    subprocess.run(["strace", "-f", "-qq", "-s", "64", "-o", trace,
+                    "-e", "trace=execve,fsync,fdatasync,rename,renameat,renameat2,write,clone,clone3",
+                    *command], input=stdin_text.encode(), stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    main_pid, fsyncs, renames, threads, answered = None, 0, 0, 0, False
+    with open(trace) as f:
+        for line in f:
+            pid, _, call = line.partition(" ")
+            call = call.lstrip()
+            main_pid = main_pid or pid
+            if call.startswith(("clone(", "clone3(")) and "CLONE_THREAD" in call:
+                threads += 1
+            if pid != main_pid or answered:
+                continue
+            if call.startswith("write(1,") and "ReceivePlatformReceipt" in call:
+                answered = True
+            elif call.startswith(("fsync(", "fdatasync(")):
+                fsyncs += 1
+            elif call.startswith("rename"):
+                renames += 1
+    return fsyncs, renames, threads
+
+
 def summary(times):
     return (f"median {statistics.median(times) * 1000:.1f} ms, min {min(times) * 1000:.1f} ms, "
             f"max {max(times) * 1000:.1f} ms")
@@ -109,6 +155,11 @@ with tempfile.TemporaryDirectory() as tmp:
     with open(session) as f:
         demo = f.read().replace("{BUNDLE}", os.path.abspath(bundle))
     demo_peak = peak_when(command, demo + "\n:wait\n" + FIRST + "\n", answered("9001"))
+    instructions = None
+    if shutil.which("valgrind"):
+        instructions = (callgrind_threads(command, FIRST + "\n", os.path.join(tmp, "palisk.cg")),
+                        callgrind_threads([floor], "", os.path.join(tmp, "floor.cg")))
+    calls = main_thread_calls(command, FIRST + "\n", os.path.join(tmp, "strace.txt")) if shutil.which("strace") else None
 
 ratio = statistics.median(times) / statistics.median(floor_times)
 print(f"start-up (process start to exit of an empty session), {runs} runs:")
@@ -117,3 +168,18 @@ print(f"  floor  {summary(floor_times)} (a program linking the same {len(needed_
 print(f"  ratio {ratio:.2f}x the floor (goal <= 1.4x)")
 print(f"peak resident memory (VmHWM): palisk after its first answer {first_peak / 1024:.1f} MiB, "
       f"after the demo session {demo_peak / 1024:.1f} MiB; floor {floor_peak / 1024:.1f} MiB")
+if instructions:
+    palisk_threads, floor_threads = instructions
+    floor_total = sum(floor_threads)
+    print(f"instructions of a launch answering one request (callgrind): palisk main thread "
+          f"{palisk_threads[0] / 1e6:.1f}M, {palisk_threads[0] / floor_total:.2f}x the floor (goal <= 1.25x); "
+          f"all {len(palisk_threads)} threads {sum(palisk_threads) / 1e6:.1f}M, "
+          f"{sum(palisk_threads) / floor_total:.2f}x; floor {floor_total / 1e6:.1f}M")
+else:
+    print("instructions: valgrind is not installed, skipped")
+if calls:
+    fsyncs, renames, threads = calls
+    print(f"palisk's main thread before its first answer (strace): {fsyncs} fsyncs (goal 0), "
+          f"{renames} renames; {threads} threads started in the launch")
+else:
+    print("system calls: strace is not installed, skipped")

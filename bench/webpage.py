@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Measures one real web page in palisk (needs a display: run it under xvfb-run -a): the time from
-webView/show to the page's first message answered, and the resident memory of palisk and of the
-web engine's processes while the page is shown.
+webView/show to the page's first message answered, and the memory of palisk and of the web
+engine's processes while the page is shown, as their total proportional set size (PSS, from
+smaps_rollup: pages they share counted once in all), min, median and max over the runs.
 
 The page, inside the bundle, sends sys/info and, once answered, starts a navigation carrying the
 KivoSDK_WebView_specificUrl command, which the SDK hands to the engine as kivo/specificUrl.
@@ -9,6 +10,7 @@ KivoSDK_WebView_specificUrl command, which the SDK hands to the engine as kivo/s
 usage: xvfb-run -a bench/webpage.py [BUILD_DIR] [RUNS]
 """
 import json
+import shutil
 import os
 import statistics
 import subprocess
@@ -16,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from procmemory import rss_kib
+from procmemory import pss_kib
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -65,7 +67,7 @@ def web_processes(palisk_pid):
         except OSError:
             continue
         if name.startswith("WebKit") and descends_from(int(pid), palisk_pid):
-            found[name] = found.get(name, 0) + rss_kib(pid)
+            found[name] = found.get(name, 0) + pss_kib(pid)
     return found
 
 
@@ -82,21 +84,28 @@ def run_once(home):
         if "specificUrl" in line and "onRecKivoPhoneMsg" in line:
             answered = time.perf_counter() - start
             break
-    memory = (rss_kib(proc.pid), web_processes(proc.pid))
+    memory = {"palisk": pss_kib(proc.pid), **web_processes(proc.pid)}
     proc.stdin.write(":quit\n")
     proc.stdin.close()
     proc.wait(timeout=30)
     return answered, memory
 
 
-with tempfile.TemporaryDirectory() as home:
-    results = [run_once(home) for _ in range(runs)]
+try:
+    with tempfile.TemporaryDirectory() as home:
+        results = [run_once(home) for _ in range(runs)]
+finally:
+    shutil.rmtree(page_dir, ignore_errors=True)
 times = [r[0] for r in results if r[0] is not None]
 if not times:
     sys.exit("the page's message was never answered")
-palisk_kib, web = results[-1][1]
+totals = [sum(memory.values()) for _, memory in results]
+names = sorted({name for _, memory in results for name in memory})
 print(f"web page: webView/show to the page's first message answered, {len(times)} runs:")
 print(f"  median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms, "
       f"max {max(times) * 1000:.0f} ms")
-print(f"resident memory with the page shown: palisk {palisk_kib / 1024:.1f} MiB; " +
-      ", ".join(f"{name} {kib / 1024:.1f} MiB" for name, kib in sorted(web.items())))
+print(f"total PSS of palisk and its web processes with the page shown, {len(totals)} runs: "
+      f"median {statistics.median(totals) / 1024:.1f} MiB, min {min(totals) / 1024:.1f} MiB, "
+      f"max {max(totals) / 1024:.1f} MiB")
+print("  median by process: " + ", ".join(
+    f"{name} {statistics.median(memory.get(name, 0) for _, memory in results) / 1024:.1f} MiB" for name in names))

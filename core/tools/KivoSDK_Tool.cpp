@@ -7,7 +7,6 @@
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/PercentEncoding.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ResetForTesting.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -148,9 +147,7 @@ void KivoSDK_Tool::resetFirstLaunchForTesting() {
 KIVO_RESET_FOR_TESTING(kivo::ResetStage::Core, [] { KivoSDK_Tool::resetFirstLaunchForTesting(); });
 
 std::optional<Json> KivoSDK_Tool::getPlistDicWithPlistName(const std::string& name) {
-    auto path = kivo::Bundle::pathForResource(name, "plist");
-    if (!path) return std::nullopt;
-    auto dict = kivo::readPropertyListFile(*path);
+    auto dict = kivo::Bundle::propertyList(name);
     if (!dict || !dict->is_object()) return std::nullopt;
     return dict;
 }

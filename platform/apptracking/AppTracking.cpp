@@ -5,7 +5,6 @@
 
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/InstalledService.h"
-#include "platform/foundation/PropertyList.h"
 
 namespace kivo {
 namespace {
@@ -25,9 +24,7 @@ const char* nameOf(ATTrackingManagerAuthorizationStatus s) {
 }
 
 ATTrackingManagerAuthorizationStatus bundleStatus() {
-    auto path = Bundle::pathForResource("DeviceProfile", "plist");
-    if (!path) return ATTrackingManagerAuthorizationStatus::NotDetermined;
-    auto plist = readPropertyListFile(*path);
+    auto plist = Bundle::propertyList("DeviceProfile");
     if (!plist || !plist->is_object()) return ATTrackingManagerAuthorizationStatus::NotDetermined;
     auto it = plist->find("TrackingAuthorization");
     if (it == plist->end() || !it->is_string()) return ATTrackingManagerAuthorizationStatus::NotDetermined;

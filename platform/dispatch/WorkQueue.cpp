@@ -1,5 +1,8 @@
 #include "platform/dispatch/WorkQueue.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 
 namespace kivo {
@@ -38,11 +41,19 @@ WorkQueue& WorkQueue::httpCompletion() {
 void WorkQueue::async(Task task) {
     if (!task) return;
     std::lock_guard lock(mutex_);
-    if (!started_) {
-        started_ = true;
-        for (unsigned i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { work(); });
-    }
     tasks_.push_back(std::move(task));
+    // A thread is started only when every one started is busy with a task: a pool that runs one
+    // task at a time keeps one thread.
+    const size_t free = threads_.size() - busy_;
+    if (tasks_.size() > free && threads_.size() < threadCount_) {
+        // A worker may start before the app sets its signal handling up (a user default written
+        // first thing): it never takes the process's signals, whoever starts it.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        threads_.emplace_back([this] { work(); });
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
     hasWork_.notify_one();
 }
 

@@ -10,7 +10,8 @@
 
 namespace kivo {
 
-// Background threads taking tasks in order: one thread makes a serial queue.
+// Background threads taking tasks in order: one thread makes a serial queue. Threads start as
+// tasks need them, up to the given number.
 class WorkQueue {
 public:
     using Task = std::function<void()>;
@@ -44,7 +45,6 @@ private:
     std::deque<Task> tasks_;
     std::vector<std::thread> threads_;
     unsigned busy_ = 0;
-    bool started_ = false;
     bool stopping_ = false;
 };
 

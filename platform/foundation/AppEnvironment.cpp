@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,6 +23,9 @@ struct State {
     // infoDictionary() hands out references, so a reload adds a dictionary and never replaces
     // one another thread may be reading.
     std::vector<std::unique_ptr<const Json>> infos;
+    // The resource property lists read so far, by path: several readers take the same file at
+    // launch, and the bundle does not change while the app runs.
+    std::map<std::string, std::shared_ptr<const Json>> lists;
 };
 
 State& state() {
@@ -34,6 +38,15 @@ bool isPlainFileName(const std::string& name) {
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
+std::shared_ptr<const Json> readListLocked(State& s, const std::string& path) {
+    if (auto it = s.lists.find(path); it != s.lists.end()) return it->second;
+    auto read = readPropertyListFile(path);
+    if (!read) return nullptr;
+    auto list = std::make_shared<const Json>(std::move(*read));
+    s.lists.emplace(path, list);
+    return list;
+}
+
 }  // namespace
 
 void AppEnvironment::configure(const std::string& bundlePath, const std::string& homePath) {
@@ -42,6 +55,7 @@ void AppEnvironment::configure(const std::string& bundlePath, const std::string&
     s.bundle = bundlePath;
     s.home = homePath;
     s.infoLoaded = false;
+    s.lists.clear();
 }
 
 std::string AppEnvironment::executableFolder() {
@@ -119,12 +133,21 @@ const Json& Bundle::infoDictionary() {
     std::string bundle = AppEnvironment::bundlePath();
     std::lock_guard lock(s.mutex);
     if (!s.infoLoaded) {
-        auto info = readPropertyListFile(bundle + "/Info.plist");
-        s.infos.push_back(
-            std::make_unique<const Json>(info && info->is_object() ? std::move(*info) : Json::object()));
+        auto info = readListLocked(s, bundle + "/Info.plist");
+        s.infos.push_back(std::make_unique<const Json>(info && info->is_object() ? *info : Json::object()));
         s.infoLoaded = true;
     }
     return *s.infos.back();
+}
+
+std::optional<Json> Bundle::propertyList(const std::string& name) {
+    auto path = pathForResource(name, "plist");
+    if (!path) return std::nullopt;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    auto list = readListLocked(s, *path);
+    if (!list) return std::nullopt;
+    return *list;
 }
 
 std::optional<std::string> Bundle::bundleIdentifier() {
@@ -138,6 +161,7 @@ void Bundle::reload() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     s.infoLoaded = false;
+    s.lists.clear();
 }
 
 }  // namespace kivo

@@ -33,7 +33,10 @@ public:
     // "Info.plist" as read at the first call (an empty dictionary when missing).
     static const Json& infoDictionary();
     static std::optional<std::string> bundleIdentifier();
-    // Forgets the cached information list; for tests that rewrite the bundle.
+    // The property list name.plist among the top-level resources, as read at its first call;
+    // nothing when the file is missing or is no property list.
+    static std::optional<Json> propertyList(const std::string& name);
+    // Forgets the cached information list and property lists; for tests that rewrite the bundle.
     static void reload();
 };
 

@@ -128,6 +128,14 @@ bool syncFolder(const std::string& folder) {
     return ok;
 }
 
+bool syncFileAndFolder(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return syncFolder(folderOf(path)) && ok;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view contents, mode_t mode, FileSync sync) {
     if (const int fault = writeFaultFor(path)) {
         noteFileWrite(path, fault);

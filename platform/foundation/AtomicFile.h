@@ -31,6 +31,9 @@ size_t removeAtomicWriteLeftovers(const std::string& folder);
 bool removeFileDurably(const std::string& path);
 // Flushes a folder's entries (after a rename or removal in it).
 bool syncFolder(const std::string& folder);
+// Flushes a file written Lazy, and its entry in its folder, to disk: a Durable write done later,
+// off the writer's thread.
+bool syncFileAndFolder(const std::string& path);
 
 std::optional<std::string> readWholeFile(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/foundation/Console.h"
+#include "platform/net/CurlGlobal.h"
 
 namespace kivo {
 namespace {
@@ -34,8 +35,7 @@ size_t append(char* bytes, size_t size, size_t count, void* context) {
 }
 
 std::optional<std::vector<uint8_t>> transfer(const std::string& url, double timeoutSeconds, size_t maxBytes) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    initCurlOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) return std::nullopt;
 

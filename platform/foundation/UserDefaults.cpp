@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/dispatch/WorkQueue.h"
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Console.h"
@@ -103,7 +104,8 @@ bool UserDefaults::saveLocked() {
         return false;
     }
     auto xml = writeXmlPropertyList(values_);
-    lastWriteOk_ = xml && writeFileAtomically(path_, *xml);
+    lastWriteOk_ = xml && writeFileAtomically(path_, *xml, 0600, FileSync::Lazy);
+    if (lastWriteOk_) flushLater();
     if (!lastWriteOk_ && xml) {
         retry_.schedule([this] {
             std::lock_guard lock(mutex_);
@@ -111,6 +113,15 @@ bool UserDefaults::saveLocked() {
         });
     }
     return lastWriteOk_;
+}
+
+void UserDefaults::flushLater() {
+    if (flushQueued_->exchange(true)) return;
+    WorkQueue::global().async([path = path_, queued = flushQueued_] {
+        // Cleared first: a write after this point queues a flush of its own.
+        queued->store(false);
+        syncFileAndFolder(path);
+    });
 }
 
 std::optional<Json> UserDefaults::objectForKey(const std::string& key) {

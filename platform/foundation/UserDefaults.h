@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,7 +13,9 @@
 namespace kivo {
 
 // The standard user defaults: one property-list file under the home's Library/Preferences,
-// named after the bundle identifier, rewritten atomically on every change. Thread-safe.
+// named after the bundle identifier, replaced whole and atomically on every change before the
+// change returns, so a killed process keeps it; the flush to the disk follows on the global
+// worker pool, one for changes that come together, so no caller waits for the disk. Thread-safe.
 // Missing keys read as the platform's defaults: false, 0, 0.0, nothing.
 // A file that does not parse is moved aside and its whole entries kept; a file that cannot be read
 // at all (permissions, I/O) is never written over: changes then live in memory for this run.
@@ -50,6 +53,7 @@ public:
 private:
     void loadLocked();
     bool saveLocked();
+    void flushLater();
 
     const std::string path_;
     std::mutex mutex_;
@@ -57,6 +61,8 @@ private:
     bool lastWriteOk_ = true;
     bool writable_ = true;
     RetryLater retry_{kRetryDelay};
+    // Set while a flush to disk is queued; shared with it, which may outlive this object.
+    std::shared_ptr<std::atomic<bool>> flushQueued_ = std::make_shared<std::atomic<bool>>(false);
     Json values_ = Json::object();
 };
 

@@ -17,6 +17,7 @@
 
 #include "platform/dispatch/WorkQueue.h"
 #include "platform/foundation/Console.h"
+#include "platform/net/CurlGlobal.h"
 
 namespace kivo {
 namespace {
@@ -31,11 +32,6 @@ constexpr size_t kSpareHandles = 64;
 constexpr size_t kActivePerHost = 2 * HttpClient::maxConnectionsPerHost;
 // How often transfers still waiting for their host are checked for their time-out.
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
-
-void globalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // "scheme://host:port", the unit connections are limited and reused by; "" when the URL does
 // not parse (libcurl then fails the transfer).
@@ -129,24 +125,23 @@ struct HttpClient::Impl {
         std::deque<std::unique_ptr<Transfer>> waiting;
     };
 
+    // libcurl's set-up costs whoever makes the client (the main thread, at launch) dearly: the
+    // transport thread does it, before its first transfer.
     explicit Impl(WorkQueue& queue) : completionQueue(queue) {
         // The trust store OpenSSL programs take from the environment, where one is named.
         if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) caFile = file;
-        globalInit();
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
-        // One cookie store for every transfer, as the platform's shared session keeps.
-        share = curl_share_init();
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        finishCurlSetUpAtExit();
         thread = std::thread([this] { run(); });
     }
 
     ~Impl() {
+        CURLM* wake = nullptr;
         {
             std::lock_guard lock(mutex);
             stopping = true;
+            wake = multi;
         }
-        curl_multi_wakeup(multi);
+        if (wake) curl_multi_wakeup(wake);
         thread.join();
         for (CURL* easy : spare) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
@@ -154,16 +149,29 @@ struct HttpClient::Impl {
     }
 
     void submit(std::unique_ptr<Transfer> transfer) {
+        CURLM* wake = nullptr;
         {
             std::lock_guard lock(mutex);
             incoming.push_back(std::move(transfer));
+            wake = multi;
         }
-        curl_multi_wakeup(multi);
+        // Before its set-up the transport thread has nothing to wake from: it takes what came first.
+        if (wake) curl_multi_wakeup(wake);
     }
 
     // The transport thread: starts what was submitted, drives every transfer, hands finished ones
     // to the completion queue.
     void run() {
+        initCurlOnce();
+        CURLM* made = curl_multi_init();
+        curl_multi_setopt(made, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+        // One cookie store for every transfer, as the platform's shared session keeps.
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        {
+            std::lock_guard lock(mutex);
+            multi = made;
+        }
         std::deque<std::unique_ptr<Transfer>> starting;
         for (;;) {
             {
@@ -171,7 +179,9 @@ struct HttpClient::Impl {
                 if (stopping) break;
                 starting.swap(incoming);
             }
-            for (auto& transfer : starting) enqueue(std::move(transfer));
+            for (auto& transfer : starting) {
+                if (!sinkTook(*transfer)) enqueue(std::move(transfer));
+            }
             starting.clear();
 
             int running = 0;
@@ -208,6 +218,21 @@ struct HttpClient::Impl {
             HttpError error{CURLE_ABORTED_BY_CALLBACK, "cancelled", transfer->request.url};
             deliver(std::move(transfer), std::nullopt, std::move(error));
         }
+    }
+
+    // A sink set for testing takes the transfer in place of the network; it is done with then.
+    bool sinkTook(const Transfer& transfer) {
+        if (!hasSink.load(std::memory_order_acquire)) return false;
+        std::shared_ptr<const Sink> taker;
+        {
+            std::lock_guard lock(sinkMutex);
+            taker = sink;
+        }
+        if (!taker) return false;
+        (*taker)(transfer.request);
+        std::lock_guard lock(inFlightMutex);
+        if (--inFlight == 0) allDelivered.notify_all();
+        return true;
     }
 
     // Starts the transfer now if its host has room, else queues it behind the host's others.
@@ -384,6 +409,7 @@ struct HttpClient::Impl {
 
     WorkQueue& completionQueue;
     std::string caFile;
+    // Made by the transport thread; read elsewhere only under mutex.
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;
     std::thread thread;
@@ -418,17 +444,6 @@ HttpClient::HttpClient(WorkQueue& completionQueue) : impl_(std::make_unique<Impl
 HttpClient::~HttpClient() = default;
 
 void HttpClient::send(HttpRequest request, Completion completion) {
-    if (impl_->hasSink.load(std::memory_order_acquire)) {
-        std::shared_ptr<const Sink> sink;
-        {
-            std::lock_guard lock(impl_->sinkMutex);
-            sink = impl_->sink;
-        }
-        if (sink) {
-            (*sink)(request);
-            return;
-        }
-    }
     auto transfer = std::make_unique<Impl::Transfer>();
     // Within what libcurl's millisecond time-out can hold.
     auto timeout = std::chrono::duration<double>(std::clamp(request.timeoutSeconds, 0.001, 2147483.0));

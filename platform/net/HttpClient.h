@@ -70,9 +70,10 @@ public:
     // Returns at once; the completion runs exactly once, on the completion queue. Any thread.
     void send(HttpRequest request, Completion completion);
 
-    // For benchmarks of everything up to the network: while a sink is set, each request sent goes
-    // to it in place of the transport, and its completion never runs. An empty sink puts the
-    // transport back. Any thread.
+    // For benchmarks of everything up to the network: while a sink is set, each request sent is
+    // handed to the transport thread as usual, which gives it to the sink (on that thread) in
+    // place of the network; its completion never runs, and waitUntilIdle waits for the sink to
+    // have it. An empty sink puts the transport back. Any thread.
     using Sink = std::function<void(const HttpRequest& request)>;
     void setSinkForTesting(Sink sink);
 

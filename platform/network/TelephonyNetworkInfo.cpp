@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "platform/foundation/AppEnvironment.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
@@ -29,11 +28,9 @@ Json telephony() {
         if (s.fromBundle) return *s.fromBundle;
     }
     Json read = Json::object();
-    if (auto path = Bundle::pathForResource("DeviceProfile", "plist")) {
-        if (auto plist = readPropertyListFile(*path); plist && plist->is_object()) {
-            auto it = plist->find("Telephony");
-            if (it != plist->end() && it->is_object()) read = *it;
-        }
+    if (auto plist = Bundle::propertyList("DeviceProfile"); plist && plist->is_object()) {
+        auto it = plist->find("Telephony");
+        if (it != plist->end() && it->is_object()) read = *it;
     }
     std::lock_guard lock(s.mutex);
     if (s.installed) return *s.installed;

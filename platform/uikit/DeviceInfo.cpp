@@ -16,7 +16,6 @@
 
 #include "platform/foundation/AppEnvironment.h"
 #include "platform/foundation/AtomicFile.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
@@ -222,9 +221,7 @@ DeviceProfile DeviceInfo::profile() {
         if (s.bundleProfile) return *s.bundleProfile;
     }
     DeviceProfile read;
-    if (auto path = Bundle::pathForResource("DeviceProfile", "plist")) {
-        if (auto plist = readPropertyListFile(*path)) read = DeviceProfile::fromPropertyList(*plist);
-    }
+    if (auto plist = Bundle::propertyList("DeviceProfile")) read = DeviceProfile::fromPropertyList(*plist);
     std::lock_guard lock(s.mutex);
     if (s.installedProfile) return *s.installedProfile;
     if (!s.bundleProfile) s.bundleProfile = read;

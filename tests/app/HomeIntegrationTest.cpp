@@ -170,3 +170,33 @@ TEST(PaliskHome, EverythingPaliskKeepsIsTheUsersAloneWhateverTheUmask) {
 }
 
 }  // namespace
+
+// A user default is on its way to the disk once its write returns: a palisk killed right after its
+// first answer leaves every value its launch wrote, and the next launch starts from them.
+TEST(PaliskHome, UserDefaultsWrittenBeforeTheFirstAnswerOutliveAKill) {
+    const std::string home = kivo::test::paliskHome();
+    const std::string bundle = kivo::test::testBundle();
+    const std::string prefs = home + "/Library/Preferences";
+    for (int launch = 1; launch <= 3; ++launch) {
+        SCOPED_TRACE("launch " + std::to_string(launch));
+        LiveChild palisk({KIVO_PALISK_BINARY, "--bundle", bundle, "--home", home, "--manual-clock"});
+        ASSERT_TRUE(palisk.started());
+        palisk.send(kivo::test::requestLine("sys", "info", 1, Json{{"tag", "model"}}));
+        ASSERT_TRUE(kivo::test::answerTo(palisk, "1")) << palisk.stderrText();
+        EXPECT_EQ(palisk.killWith(SIGKILL), -1);
+
+        std::optional<Json> values;
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(prefs)) {
+            ++files;
+            if (entry.path().extension() == ".plist") values = kivo::readPropertyListFile(entry.path());
+        }
+        EXPECT_EQ(files, 1u) << "nothing moved aside, no temporary file left";
+        ASSERT_TRUE(values && values->is_object());
+        EXPECT_EQ(values->value("argc", int64_t(0)), 6);
+        EXPECT_EQ(values->value("argv", std::string()).rfind("0x", 0), 0u) << values->dump();
+        EXPECT_EQ(values->value("KivoSDKLaunchedBefore", false), true);
+        // Counted once per launch, perhaps after the answer: never less than the launches before.
+        EXPECT_GE(values->value("KivoSDK_CheckPreOrderNumKey", int64_t(0)), launch - 1);
+    }
+}

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -295,6 +298,49 @@ TEST(WorkQueueTest, DestroyingAQueueFinishesItsTasks) {
         for (int i = 0; i < 50; ++i) local.async([&] { ++ran; });
     }
     EXPECT_EQ(ran, 50);
+}
+
+size_t processThreads() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// Threads start as tasks need them: a pool that runs one task at a time holds one thread, and it
+// grows to its size only when that many tasks run at once. No worker takes the process's signals.
+TEST(WorkQueueTest, APoolStartsThreadsOnlyAsTasksNeedThemAndTheyBlockSignals) {
+    WorkQueue pool("lazy", 4);
+    // A thread started and ended first, so that a sanitizer's own helper thread, started with the
+    // first thread, is not counted as the pool's.
+    std::thread([] {}).join();
+    const size_t before = processThreads();
+    std::atomic<bool> termBlocked{true};
+    for (int i = 0; i < 10; ++i) {
+        pool.async([&] {
+            sigset_t mask;
+            pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            if (!sigismember(&mask, SIGTERM)) termBlocked = false;
+        });
+        pool.waitUntilIdle();
+    }
+    EXPECT_EQ(processThreads(), before + 1);
+    EXPECT_TRUE(termBlocked);
+
+    // Four tasks that each wait until all four run: only a pool of four threads ends them.
+    std::mutex m;
+    std::condition_variable all;
+    int running = 0;
+    for (int i = 0; i < 4; ++i) {
+        pool.async([&] {
+            std::unique_lock lock(m);
+            ++running;
+            all.notify_all();
+            all.wait(lock, [&] { return running == 4; });
+        });
+    }
+    pool.waitUntilIdle();
+    EXPECT_EQ(running, 4);
+    EXPECT_EQ(processThreads(), before + 4);
 }
 
 }  // namespace

@@ -858,5 +858,28 @@ TEST(BundleTest, FindsPlainResourceNamesOnly) {
     }
 }
 
+// Each resource property list is parsed once, whoever reads it (the launch reads some several
+// times); a file that is missing or does not parse is looked at again by the next reader.
+TEST(BundleTest, PropertyListsAreReadOnceUntilReload) {
+    const std::string info =
+        test::writeBundleFile("Info.plist", *writeXmlPropertyList(Json{{"CFBundleIdentifier", "a"}}));
+    const std::string profile = test::writeBundleFile("DeviceProfile.plist", "not a property list");
+    EXPECT_EQ(Bundle::infoDictionary().value("CFBundleIdentifier", ""), "a");
+    EXPECT_EQ(Bundle::propertyList("DeviceProfile"), std::nullopt);
+    EXPECT_EQ(Bundle::propertyList("Missing"), std::nullopt);
+
+    writeFileAtomically(info, *writeXmlPropertyList(Json{{"CFBundleIdentifier", "b"}}));
+    writeFileAtomically(profile, *writeXmlPropertyList(Json{{"Tablet", true}}));
+    EXPECT_EQ(Bundle::propertyList("Info"), (Json{{"CFBundleIdentifier", "a"}}))
+        << "parsed once, with infoDictionary";
+    EXPECT_EQ(Bundle::propertyList("DeviceProfile"), (Json{{"Tablet", true}}));
+    writeFileAtomically(profile, *writeXmlPropertyList(Json{{"Tablet", false}}));
+    EXPECT_EQ(Bundle::propertyList("DeviceProfile"), (Json{{"Tablet", true}}));
+
+    Bundle::reload();
+    EXPECT_EQ(Bundle::propertyList("Info"), (Json{{"CFBundleIdentifier", "b"}}));
+    EXPECT_EQ(Bundle::propertyList("DeviceProfile"), (Json{{"Tablet", false}}));
+}
+
 }  // namespace
 }  // namespace kivo

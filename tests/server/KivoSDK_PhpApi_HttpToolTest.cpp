@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/tools/KivoSDK_Tool.h"
 #include "platform/net/HttpClient.h"
 #include "server/KivoSDK_Heartbeat_Mgr.h"
@@ -51,7 +53,12 @@ TEST(SignedReport, StepReportBytesUpToTheHttpClient) {
     kivo::test::installBackendIdentity();
     kivo::test::clock().setNow(1767225600.0);
     std::vector<kivo::HttpRequest> sent;
-    kivo::HttpClient::shared().setSinkForTesting([&sent](const kivo::HttpRequest& r) { sent.push_back(r); });
+    std::thread::id sinkThread;
+    // The sink stands at the far end of the hand-off, on the transport thread.
+    kivo::HttpClient::shared().setSinkForTesting([&](const kivo::HttpRequest& r) {
+        sent.push_back(r);
+        sinkThread = std::this_thread::get_id();
+    });
     // The device information and the report's own entries, which replace any of the same key.
     Json device = {{"game_id", "3001"},
                    {"mac", ""},
@@ -81,8 +88,10 @@ TEST(SignedReport, StepReportBytesUpToTheHttpClient) {
                 {"account_token", "t+k/n"},
                 {"version", "1.2.3"}};
     Tool::postScrubbedTrace(27, device, own, nullptr, nullptr);
+    ASSERT_TRUE(kivo::HttpClient::shared().waitUntilIdle(30));
     kivo::HttpClient::shared().setSinkForTesting(nullptr);
     ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sinkThread, std::this_thread::get_id());
     EXPECT_TRUE(sent[0].url.ends_with("/api/game_trace/sdk_step_report")) << sent[0].url;
     EXPECT_EQ(sent[0].method, "POST");
     // "sign" is md5sum of every key=value in this order, unencoded, then "s-trace".

@@ -90,6 +90,8 @@ std::string writeBundleFile(const std::string& relativePath, const std::string& 
     std::string path = bundleDir() + "/" + relativePath;
     makeFolders(std::filesystem::path(path).parent_path().string());
     writeFileAtomically(path, contents);
+    // The bundle's property lists are read once; a test that rewrites one reads it again.
+    Bundle::reload();
     return path;
 }
 
