@@ -1,6 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+export CMAKE_FLAGS
 
 .PHONY: all deps configure build test run bench bench-startup bench-webpage bench-webflood bench-instructions asan tsan clean format format-check
 
@@ -9,11 +10,22 @@ all: build
 deps:
 	@scripts/install-deps
 
+# The build folder keeps the CMAKE_FLAGS it was last configured with.
+FLAGS_STAMP = $(BUILD)/cmake-flags
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) && \
+	printf '%s\n' "$$CMAKE_FLAGS" >$(FLAGS_STAMP)
+
 $(BUILD)/build.ninja:
 	@scripts/install-deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	$(CONFIGURE)
 
+# Other flags than the folder's configure it again. None change nothing: cmake keeps the values
+# of earlier flags in its cache.
 configure: $(BUILD)/build.ninja
+	@if [ -n "$$CMAKE_FLAGS" ] && [ "$$CMAKE_FLAGS" != "$$(cat $(FLAGS_STAMP) 2>/dev/null)" ]; then \
+		echo "$(BUILD) was configured with other flags: configuring it with $$CMAKE_FLAGS"; \
+		$(CONFIGURE); \
+	fi
 
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -22,11 +22,14 @@ const std::string kNotInitialisedText = "本地推送未初始化，请检查";
 constexpr int kMissing = kivo::kResultMissingArg;
 constexpr int kNotificationEvent = 11101;
 
+std::atomic<uint64_t> g_localCount{0};
+KIVO_RESET_FOR_TESTING(kivo::ResetStage::Partner, [] { g_localCount = 0; });
+
 // "local_push_<seconds>_<n>": the seconds alone repeat for two adds within one second, and the
 // platform then replaces the first request with the second.
 std::string nextLocalIdentifier() {
-    static std::atomic<uint64_t> count{0};
-    return "local_push_" + KivoSDK_Tool_Date::gs_getCurrentTimeBySecond() + "_" + std::to_string(++count);
+    return "local_push_" + KivoSDK_Tool_Date::gs_getCurrentTimeBySecond() + "_" +
+           std::to_string(++g_localCount);
 }
 
 }  // namespace

@@ -1,12 +1,22 @@
 #include "adapters/webview/KivoSDK_SFSafari.h"
 
 #include "core/tools/KivoSDK_ViewTool.h"
+#include "platform/foundation/ResetForTesting.h"
 
 KivoSDK_SFSafari& KivoSDK_SFSafari::ShareInstance() {
     // Held by a shared pointer so that the browser view can hold it as its delegate weakly.
-    static std::shared_ptr<KivoSDK_SFSafari>* instance =
-        new std::shared_ptr<KivoSDK_SFSafari>(std::make_shared<KivoSDK_SFSafari>());
+    static std::shared_ptr<KivoSDK_SFSafari>* instance = [] {
+        auto* made = new std::shared_ptr<KivoSDK_SFSafari>(std::make_shared<KivoSDK_SFSafari>());
+        kivo::addResetForTesting(kivo::ResetStage::Partner, [made] { (*made)->resetForTesting(); });
+        return made;
+    }();
     return **instance;
+}
+
+void KivoSDK_SFSafari::resetForTesting() {
+    closeKivoSDK_SFSafari();
+    styleInfo_ = KivoSDK_WebViewStyleInfo{};
+    setO_handleWebViewblock(nullptr);
 }
 
 void KivoSDK_SFSafari::setO_handleWebViewblock(HandleBlock block) {

@@ -48,6 +48,8 @@ public:
     void safariViewControllerWillOpenInBrowser(
         const std::shared_ptr<kivo::SFSafariViewController>&) override {}
 
+    void resetForTesting();
+
 private:
     void report(int32_t state, const std::string& text);
 

@@ -19,6 +19,10 @@ inline constexpr const char* kTextMalformedArgs = "参数格式有误";
 // after answering 10101 "参数格式有误", for text that is not a JSON object (an array included).
 std::optional<Json> argumentObject(const OptText& msg, const CommiterPtr& commiter);
 
+// The message text as its arguments, an object or an array (in which no key is found); nothing,
+// after answering 10101 "参数格式有误", only for text that does not parse.
+std::optional<Json> argumentValue(const OptText& msg, const CommiterPtr& commiter);
+
 // A reply object as the success and failure blocks a processor takes.
 std::function<void(const OptText& msg)> answerBlock(const CommiterPtr& commiter);
 std::function<void(int code, const OptText& failMsg)> failureBlock(const CommiterPtr& commiter);

@@ -71,7 +71,7 @@ std::string exceptionReason(const std::exception& e) {
 
 void KivoSDK_BasicLib_Msg_sys_version::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                              const CommiterPtr& commiter) {
-    auto params = kivo::argumentObject(msg, commiter);
+    auto params = kivo::argumentValue(msg, commiter);
     if (!params) return;
     std::shared_ptr<KivoSDK_Common_BasicVersion> version;
     std::optional<Json> tagValue;
@@ -141,7 +141,7 @@ const InfoRow* infoRow(const std::optional<Json>& tag) {
 
 void KivoSDK_BasicLib_Msg_sys_info::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                           const CommiterPtr& commiter) {
-    auto params = kivo::argumentObject(msg, commiter);
+    auto params = kivo::argumentValue(msg, commiter);
     if (!params) return;
     std::string answer;
     try {
@@ -195,7 +195,7 @@ void kivo::OpenLinkDealer::p_dealMsgWithSubOrder(const OptText&, const OptText& 
                                                  const CommiterPtr& commiter) {
     std::string url = UIApplicationOpenSettingsURLString;
     if (row_.urlKey) {
-        auto params = kivo::argumentObject(msg, commiter);
+        auto params = kivo::argumentValue(msg, commiter);
         if (!params) return;
         OptText given = filledText(params, row_.urlKey);
         if (!given) return commiter->commitFail(row_.emptyCode, row_.emptyText);
@@ -285,7 +285,7 @@ std::optional<int> stepCode(const std::optional<Json>& step) {
 
 void KivoSDK_BasicLib_Msg_kivo_sdkTrace::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                                const CommiterPtr& commiter) {
-    auto params = kivo::argumentObject(msg, commiter);
+    auto params = kivo::argumentValue(msg, commiter);
     if (!params) return;
     auto code = stepCode(parameter(params, "step"));
     if (!code) return commiter->commitFail(kivo::kResultMissingArg, "节点参数为空");
@@ -345,7 +345,7 @@ std::optional<kivo::UIImage> shareImage(const std::string& path) {
 
 void KivoSDK_BasicLib_Msg_sys_share::p_dealMsgWithSubOrder(const OptText&, const OptText& msg,
                                                            const CommiterPtr& commiter) {
-    auto params = kivo::argumentObject(msg, commiter);
+    auto params = kivo::argumentValue(msg, commiter);
     if (!params) return;
     std::vector<kivo::ShareItem> items;
     try {

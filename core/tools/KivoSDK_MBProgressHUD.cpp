@@ -2,10 +2,12 @@
 
 #include "core/tools/KivoSDK_Tool_GCD.h"
 #include "core/tools/KivoSDK_ViewTool.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/uikit/ProgressSpinner.h"
 
 KivoSDK_MBProgressHUD& KivoSDK_MBProgressHUD::shareInstance() {
-    static KivoSDK_MBProgressHUD* instance = new KivoSDK_MBProgressHUD();
+    static KivoSDK_MBProgressHUD* instance =
+        kivo::withResetForTesting(kivo::ResetStage::Core, new KivoSDK_MBProgressHUD());
     return *instance;
 }
 

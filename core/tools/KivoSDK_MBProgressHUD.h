@@ -14,6 +14,8 @@ public:
     // True while the spinner was requested and not hidden.
     bool isShowReqProgress() const { return isShowReqProgress_; }
 
+    void resetForTesting() { isShowReqProgress_ = false; }
+
 private:
     KivoSDK_MBProgressHUD() = default;
     std::atomic<bool> isShowReqProgress_{false};

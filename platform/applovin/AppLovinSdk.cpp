@@ -4,6 +4,7 @@
 #include "platform/dispatch/WorkQueue.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/InstalledService.h"
+#include "platform/foundation/ResetForTesting.h"
 
 namespace kivo {
 
@@ -69,11 +70,32 @@ void MAInterstitialAd::showAd() {
     AppLovinService::shared().showAd(shared_from_this());
 }
 
+namespace {
+
+struct RewardedAds {
+    using ByUnit = std::map<std::string, std::shared_ptr<MARewardedAd>>;
+    std::mutex mutex;
+    ByUnit byUnit;
+};
+
+RewardedAds& rewardedAds() {
+    static auto* ads = new RewardedAds();
+    return *ads;
+}
+
+// An ad a test loaded must not be ready in the next.
+KIVO_RESET_FOR_TESTING(ResetStage::Platform, [] {
+    RewardedAds::ByUnit dropped;
+    std::lock_guard lock(rewardedAds().mutex);
+    dropped.swap(rewardedAds().byUnit);
+});
+
+}  // namespace
+
 std::shared_ptr<MARewardedAd> MARewardedAd::sharedWithAdUnitIdentifier(const std::string& adUnitIdentifier) {
-    static std::mutex mutex;
-    static auto* ads = new std::map<std::string, std::shared_ptr<MARewardedAd>>();
-    std::lock_guard lock(mutex);
-    auto& slot = (*ads)[adUnitIdentifier];
+    RewardedAds& ads = rewardedAds();
+    std::lock_guard lock(ads.mutex);
+    auto& slot = ads.byUnit[adUnitIdentifier];
     if (!slot) slot = std::make_shared<MARewardedAd>(adUnitIdentifier);
     return slot;
 }

@@ -29,9 +29,10 @@ TEST(PartnerStartReset, AStartWithoutAnInstanceIsUndoneByTheResets) {
          [] { return KivoSDK_VK_Processor::isInitialised(); }},
         {"account centre",
          [] {
-             kivo::test::writeSdkConfig(KivoSDK_KivoAcc_Tag, kivo::Json{{"App_Id", "acc-7"},
-                                                                        {"App_Secret", "s"},
-                                                                        {"KivoAcc_Url", "https://acc.example"}});
+             kivo::test::writeSdkConfig(
+                 KivoSDK_KivoAcc_Tag,
+                 kivo::Json{
+                     {"App_Id", "acc-7"}, {"App_Secret", "s"}, {"KivoAcc_Url", "https://acc.example"}});
              KivoSDK_KivoAcc_Processor::initThirdSDK(nullptr, nullptr);
          },
          [] { return KivoSDK_KivoAcc_Processor::isInitialised(); }},

@@ -11,8 +11,9 @@
 
 #include "tests/support/TestEnvironment.h"
 
-// The layer table of docs/ARCHITECTURE.md, checked against every quoted #include of the tree and
-// every source a layer's CMakeLists.txt takes from another folder: a file uses its own layer and
+// The layer table of docs/ARCHITECTURE.md, checked against every #include of the tree (quoted or in
+// angle brackets, relative paths resolved as the compiler does) and every source a layer's
+// CMakeLists.txt takes from another folder: a file uses its own layer and
 // the layers below only, and an adapter uses no other adapter. Folders outside the table (tests/,
 // tools/, fuzz/, bench/) may use any layer.
 
@@ -52,8 +53,8 @@ public:
 
     // Each use of a layer above, or of another adapter, as "file:line: what it uses".
     std::vector<std::string> breaches(const fs::path& root) const {
-        static const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
-        static const std::regex cmakeSource(R"re(\$\{CMAKE_SOURCE_DIR\}/([^\s)"]+))re");
+        static const std::regex include(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
+        static const std::regex cmakeSource(R"re(\$\{CMAKE_(CURRENT_)?SOURCE_DIR\}/([^\s)"]+))re");
         std::vector<std::string> found;
         for (const auto& top : topFolders()) {
             if (!fs::is_directory(root / top)) continue;
@@ -72,10 +73,12 @@ public:
                     if (cmake) {
                         for (auto it = std::sregex_iterator(line.begin(), line.end(), cmakeSource);
                              it != std::sregex_iterator(); ++it) {
-                            check(rel, number, (*it)[1].str(), found);
+                            // CMAKE_CURRENT_SOURCE_DIR is the folder of this CMakeLists.txt.
+                            const std::string used = ((*it)[1].matched ? "./" : "") + (*it)[2].str();
+                            check(rel, number, resolved(root, rel, used, (*it)[1].matched), found);
                         }
                     } else if (std::regex_search(line, m, include)) {
-                        check(rel, number, m[1].str(), found);
+                        check(rel, number, resolved(root, rel, m[2].str(), m[1].str() == "\""), found);
                     }
                 }
             }
@@ -93,6 +96,21 @@ private:
                 best = static_cast<int>(i);
         }
         return best;
+    }
+
+    // The tree path that used names. A quoted include is looked for beside the including file
+    // first, as the compiler does; "../" always starts there. Angle brackets search the include
+    // directories only, whose one entry of the tree is its root. Outside the tree: "".
+    static std::string resolved(const fs::path& root, const std::string& file, const std::string& used,
+                                bool besideFirst) {
+        fs::path path = fs::path(used).lexically_normal();
+        if (besideFirst) {
+            const fs::path beside = (fs::path(file).parent_path() / used).lexically_normal();
+            const bool relative = used.rfind("./", 0) == 0 || used.rfind("../", 0) == 0;
+            if (relative || fs::exists(root / beside)) path = beside;
+        }
+        const std::string text = path.generic_string();
+        return text.rfind("..", 0) == 0 ? std::string() : text;
     }
 
     static std::string adapterOf(const std::string& path) {
@@ -149,17 +167,31 @@ TEST(ArchitectureLayers, TheCheckFindsUsesOfALayerAboveAndOfAnotherAdapter) {
     write("adapters/b/CMakeLists.txt", "add_library(b B.cpp ${CMAKE_SOURCE_DIR}/app/Main.cpp)\n");
     write("engine/Console.cpp", "#include \"core/Tool.h\"\n");  // beside the tree
     write("engine/Abi.h", "#include \"core/Tool.h\"\n");
+    // Every form that compiles: angle brackets of the tree's folders, and paths beside the file.
+    write("core/X.h", "#pragma once\n");
+    write("core/Forms.h",
+          "#include <adapters/storekit/KivoSDK_ApplePay_Cp.h>\n#include \"../adapters/a/A.h\"\n"
+          "#include <nlohmann/json.hpp>\n#include \"X.h\"\n#include \"./X.h\"\n"
+          "#include <engine/Abi.h>\n#include \"../../outside/Y.h\"\n");
+    write("core/CMakeLists.txt",
+          "add_library(c ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)\n"
+          "target_sources(c PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../app/Main.cpp)\n");
 
     const auto layers = layerTable(readFile(root / "docs/ARCHITECTURE.md"));
     EXPECT_EQ(layers, (std::vector<std::string>{"app/", "adapters/", "core/", "engine/Abi.h"}));
     auto found = LayerCheck(layers).breaches(root);
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{
-                         "adapters/a/A.cpp:2: adapter a uses adapters/b/B.h of another adapter",
-                         "adapters/b/CMakeLists.txt:1: adapters/ uses app/Main.cpp of the layer above, app/",
-                         "core/Up.cpp:2: core/ uses adapters/a/A.h of the layer above, adapters/",
-                         "engine/Abi.h:1: engine/Abi.h uses core/Tool.h of the layer above, core/",
-                     }));
+    EXPECT_EQ(found,
+              (std::vector<std::string>{
+                  "adapters/a/A.cpp:2: adapter a uses adapters/b/B.h of another adapter",
+                  "adapters/b/CMakeLists.txt:1: adapters/ uses app/Main.cpp of the layer above, app/",
+                  "core/CMakeLists.txt:2: core/ uses app/Main.cpp of the layer above, app/",
+                  "core/Forms.h:1: core/ uses adapters/storekit/KivoSDK_ApplePay_Cp.h of the layer above, "
+                  "adapters/",
+                  "core/Forms.h:2: core/ uses adapters/a/A.h of the layer above, adapters/",
+                  "core/Up.cpp:2: core/ uses adapters/a/A.h of the layer above, adapters/",
+                  "engine/Abi.h:1: engine/Abi.h uses core/Tool.h of the layer above, core/",
+              }));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/components/KivoSDK_ComponentMgr.h"
 #include "core/config/KivoSDK_Cofing.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/mtpush/MTPushClient.h"
 #include "platform/uikit/LifecycleDriver.h"
 #include "platform/usernotifications/UserNotifications.h"
@@ -137,6 +138,20 @@ TEST_F(JGPush, ABlankAppKeyIsAnSdkErrorAndTheMessagesStillRun) {
     EXPECT_EQ(a.code, 80405);
     EXPECT_EQ(a.text, "resCode:1011");
     EXPECT_TRUE(only(send("local", local("t", "b").dump())).success);
+}
+
+TEST_F(JGPush, LocalIdentifiersCountFromOneAgainAfterTheResets) {
+    const std::string now = std::to_string(static_cast<int64_t>(kivo::test::clock().now()));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            TearDown();
+            kivo::runResetsForTesting();
+            SetUp();
+        }
+        launch();
+        EXPECT_EQ(only(send("local", local("t", "b").dump())).text, "local_push_" + now + "_1");
+    }
 }
 
 TEST_F(JGPush, LocalNotificationIsDeliveredAtOnceOrAfterItsInterval) {

@@ -4,6 +4,7 @@
 #include "adapters/webview/KivoSDK_WebView_Cp.h"
 #include "core/components/KivoSDK_ComponentMgr.h"
 #include "core/routing/KivoSDK_MsgDispather.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/uikit/Screen.h"
 #include "tests/adapters/AdaptersTestSupport.h"
 #include "tests/adapters/webview/WebViewTestSupport.h"
@@ -33,6 +34,14 @@ TEST_F(BrowserView, ClosedByTheUserAnswersOnce) {
     EXPECT_FALSE(browser());
     EXPECT_FALSE(KivoSDK_SFSafari::ShareInstance().o_safariViewController());
     EXPECT_FALSE(safari->delegate());
+}
+
+TEST_F(BrowserView, ABrowserLeftOpenByATestIsForgottenBetweenTests) {
+    send("browserShow", R"({"url":"https://acc.example/login"})");
+    ASSERT_TRUE(KivoSDK_SFSafari::ShareInstance().o_safariViewController());
+    kivo::runResetsForTesting();
+    EXPECT_FALSE(KivoSDK_SFSafari::ShareInstance().o_safariViewController());
+    EXPECT_FALSE(KivoSDK_SFSafari::ShareInstance().o_handleWebViewblock());
 }
 
 TEST_F(BrowserView, FrameAndOrientationRules) {

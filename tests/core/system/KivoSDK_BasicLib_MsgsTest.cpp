@@ -135,7 +135,7 @@ TEST_F(SystemMessagesTest, InfoFailsUnknownTagsWithTheParameterTextUnchanged) {
         {R"({"tag":3})", 20102, R"({"tag":3})"},
         {R"({})", 20102, R"({})"},
         {"", 20102, ""},
-        {R"(["tag"])", 10101, "参数格式有误"},  // an array is no argument object
+        {R"(["tag"])", 20102, R"(["tag"])"},  // an array holds no tag
         {"tag=lan", 10101, "参数格式有误"},
     };
     for (const auto& c : cases) {
@@ -249,6 +249,40 @@ TEST_F(OpenLinks, RefusedStoreLinkShowsAnExampleStoreLink) {
     EXPECT_TRUE(std::regex_match(answers[0].text.value_or(""),
                                  std::regex("参数未按规定拼接--参考：itms-apps://[a-z.]+/app/id[0-9]+")))
         << answers[0].text.value_or("");
+}
+
+// An array parses, so it is no format failure: no key is found in it, and each message fails as
+// it does without its key. Nothing is opened or shared.
+TEST_F(OpenLinks, ArrayArgumentsHoldNoKey) {
+    struct Case {
+        const char* mainOrder;
+        const char* subOrder;
+        int code;
+        // Nothing: the request's own text.
+        OptText text;
+    } cases[] = {
+        {"sys", "version", 20101, "无对应组件版本信息内容 -- (null)"},
+        {"sys", "info", 20102, std::nullopt},
+        {"sys", "appStore", 10102, "参数不可为空"},
+        {"sys", "openUrl", 20103, "链接打开失败"},
+        {"sys", "share", 10102, "参数为空，请确认"},
+        {"kivo", "sdkTrace", 10102, "节点参数为空"},
+    };
+    auto sheet = std::make_shared<kivo::SimulatedShareSheet>();
+    kivo::ShareSheetPresenter::install(sheet);
+    for (const auto& c : cases) {
+        for (const std::string msg :
+             {"[1,2]", "[]", R"([{"tag":"lan","url":"https://example.com/","title":"t","step":3}])"}) {
+            SCOPED_TRACE(std::string(c.subOrder) + " " + msg);
+            EventBusRecorder events;
+            auto commiter = send(c.mainOrder, c.subOrder, msg);
+            kivo::test::clock().runUntilIdle();
+            expectOne(commiter->answers(), false, c.code, c.text.value_or(msg));
+            for (const auto& e : events.events()) EXPECT_EQ(e.code, "10101") << "an SDK event was posted";
+        }
+    }
+    EXPECT_TRUE(opener->requests().empty());
+    EXPECT_TRUE(sheet->requests().empty());
 }
 
 // ---- sys/updateIcon ----

@@ -12,6 +12,7 @@
 #include "core/tools/KivoSDK_MBProgressHUD.h"
 #include "platform/dispatch/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "platform/uikit/DeviceInfo.h"
 #include "platform/uikit/ProgressSpinner.h"
 #include "platform/uikit/Screen.h"
@@ -306,6 +307,13 @@ TEST_F(ViewToolTest, SpinnerShownTwiceAndHiddenOnceIsShownOnceAndHidden) {
               (std::vector<std::string>{"show animated", "hide animated"}));
     EXPECT_EQ(kivo::ProgressSpinner::spinnerFor(window), nullptr);
     ASSERT_EQ(window->subviews().size(), 1u);  // the root controller's view alone
+}
+
+TEST_F(ViewToolTest, ASpinnerLeftShownByATestIsForgottenBetweenTests) {
+    KivoSDK_MBProgressHUD::shareInstance().showReqProgress();
+    kivo::runResetsForTesting();
+    // Otherwise the next test's first show would show nothing.
+    EXPECT_FALSE(KivoSDK_MBProgressHUD::shareInstance().isShowReqProgress());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/applovin/AppLovinSdk.h"
 #include "platform/dispatch/MainQueue.h"
+#include "platform/foundation/ResetForTesting.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace kivo;
@@ -139,6 +140,14 @@ TEST_F(SimulatedAppLovinTest, RewardedAdsAreSharedPerUnitAndDrivenByTheTest) {
     EXPECT_FALSE(client->hide("r"));  // nothing on screen any more
     EXPECT_FALSE(client->click("nobody"));
     EXPECT_EQ(log->lines(), (Strings{"load Mintegral", "display", "click", "reward gems", "hide"}));
+}
+
+TEST(RewardedAds, ALoadedAdIsGoneAfterTheResets) {
+    MARewardedAd::sharedWithAdUnitIdentifier("r")->setLoadedAd(
+        MAAd{"r", MAAdFormat::Rewarded, "AppLovin", 0});
+    ASSERT_TRUE(MARewardedAd::sharedWithAdUnitIdentifier("r")->isReady());
+    runResetsForTesting();
+    EXPECT_FALSE(MARewardedAd::sharedWithAdUnitIdentifier("r")->isReady());
 }
 
 TEST_F(SimulatedAppLovinTest, AdViewsRefreshOnlyWhileAutoRefreshRuns) {
