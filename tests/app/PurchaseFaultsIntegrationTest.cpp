@@ -166,6 +166,10 @@ TEST_F(PurchaseFaults, AFailingServerNeverDeletesAnArchivedOrder) {
         // The verification's failure event follows the check's decision.
         EXPECT_TRUE(eventually([&] { return stepReports("10244") > failures; }));
         EXPECT_EQ(fs::exists(path), !reply.deletes);
+        // The deletion's own report may still be on its way when the failure's has arrived.
+        if (reply.deletes) {
+            EXPECT_TRUE(eventually([&] { return stepReports("10316") > 0; }));
+        }
         EXPECT_EQ(palisk->finish(), 0);
     }
     EXPECT_EQ(stepReports("10316"), 1u);
