@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -300,9 +301,17 @@ TEST(WorkQueueTest, DestroyingAQueueFinishesItsTasks) {
     EXPECT_EQ(ran, 50);
 }
 
-size_t processThreads() {
+std::set<std::string> processThreads() {
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename());
+    return ids;
+}
+
+// Threads started since `before`: one that an earlier test left ending meanwhile changes nothing.
+size_t threadsStartedSince(const std::set<std::string>& before) {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    for (const auto& id : processThreads()) n += before.count(id) == 0;
     return n;
 }
 
@@ -313,7 +322,7 @@ TEST(WorkQueueTest, APoolStartsThreadsOnlyAsTasksNeedThemAndTheyBlockSignals) {
     // A thread started and ended first, so that a sanitizer's own helper thread, started with the
     // first thread, is not counted as the pool's.
     std::thread([] {}).join();
-    const size_t before = processThreads();
+    const std::set<std::string> before = processThreads();
     std::atomic<bool> termBlocked{true};
     for (int i = 0; i < 10; ++i) {
         pool.async([&] {
@@ -323,7 +332,7 @@ TEST(WorkQueueTest, APoolStartsThreadsOnlyAsTasksNeedThemAndTheyBlockSignals) {
         });
         pool.waitUntilIdle();
     }
-    EXPECT_EQ(processThreads(), before + 1);
+    EXPECT_EQ(threadsStartedSince(before), 1u);
     EXPECT_TRUE(termBlocked);
 
     // Four tasks that each wait until all four run: only a pool of four threads ends them.
@@ -340,7 +349,7 @@ TEST(WorkQueueTest, APoolStartsThreadsOnlyAsTasksNeedThemAndTheyBlockSignals) {
     }
     pool.waitUntilIdle();
     EXPECT_EQ(running, 4);
-    EXPECT_EQ(processThreads(), before + 4);
+    EXPECT_EQ(threadsStartedSince(before), 4u);
 }
 
 }  // namespace
