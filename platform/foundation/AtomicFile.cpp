@@ -87,8 +87,13 @@ void setWriteFaultForTesting(WriteFault fault) {
 
 int writeFaultFor(const std::string& path) {
     WriteState& state = writeState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.fault ? state.fault(path) : 0;
+    WriteFault fault;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        fault = state.fault;
+    }
+    // Called without the lock: a test's hook may reach into other locked state.
+    return fault ? fault(path) : 0;
 }
 
 void setBeforeRenameHookForTesting(std::function<void(const std::string& temporary)> hook) {
@@ -114,8 +119,12 @@ int readFaultFor(const std::string& path) {
     }();
     if (!fromEnvironment.empty() && path == fromEnvironment) return EACCES;
     WriteState& state = writeState();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.readFault ? state.readFault(path) : 0;
+    ReadFault fault;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        fault = state.readFault;
+    }
+    return fault ? fault(path) : 0;
 }
 
 }  // namespace
