@@ -419,8 +419,9 @@ void KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPayment
     if (!t) return;
     if (auto purchase = purchaseFor(t->payment().applicationUsername)) {
         if (dealTransaction(t, msg, *purchase, kTypePurchase)) endPurchase(t->payment().applicationUsername);
-    } else
+    } else {
         archiveLeftover(SKPaymentQueue::defaultQueue(), t);
+    }
 }
 
 bool KivoSDK_ApplePay_Processor::dealTransaction(const std::shared_ptr<SKPaymentTransaction>& t,

@@ -38,13 +38,18 @@ bool isPlainFileName(const std::string& name) {
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-std::shared_ptr<const Json> readListLocked(State& s, const std::string& path) {
-    if (auto it = s.lists.find(path); it != s.lists.end()) return it->second;
+// Read without the lock, which every path lookup takes: the read may call out (a test's fault
+// hook). Two first readers read twice and keep the first.
+std::shared_ptr<const Json> readList(State& s, const std::string& path) {
+    {
+        std::lock_guard lock(s.mutex);
+        if (auto it = s.lists.find(path); it != s.lists.end()) return it->second;
+    }
     auto read = readPropertyListFile(path);
     if (!read) return nullptr;
     auto list = std::make_shared<const Json>(std::move(*read));
-    s.lists.emplace(path, list);
-    return list;
+    std::lock_guard lock(s.mutex);
+    return s.lists.emplace(path, std::move(list)).first->second;
 }
 
 }  // namespace
@@ -130,10 +135,13 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
 
 const Json& Bundle::infoDictionary() {
     State& s = state();
-    std::string bundle = AppEnvironment::bundlePath();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.infoLoaded) return *s.infos.back();
+    }
+    auto info = readList(s, AppEnvironment::bundlePath() + "/Info.plist");
     std::lock_guard lock(s.mutex);
     if (!s.infoLoaded) {
-        auto info = readListLocked(s, bundle + "/Info.plist");
         s.infos.push_back(std::make_unique<const Json>(info && info->is_object() ? *info : Json::object()));
         s.infoLoaded = true;
     }
@@ -143,9 +151,7 @@ const Json& Bundle::infoDictionary() {
 std::optional<Json> Bundle::propertyList(const std::string& name) {
     auto path = pathForResource(name, "plist");
     if (!path) return std::nullopt;
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    auto list = readListLocked(s, *path);
+    auto list = readList(state(), *path);
     if (!list) return std::nullopt;
     return *list;
 }

@@ -129,19 +129,24 @@ int readFaultFor(const std::string& path) {
 
 }  // namespace
 
-bool syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+bool syncPath(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) return false;
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }
 
+}  // namespace
+
+bool syncFolder(const std::string& folder) {
+    return syncPath(folder, O_DIRECTORY);
+}
+
 bool syncFileAndFolder(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
+    const bool ok = syncPath(path, 0);
     return syncFolder(folderOf(path)) && ok;
 }
 

@@ -82,7 +82,7 @@ void Expand::firstSendDelivered(const KeptTrace& kept) {
 
 void Expand::firstSendLost(const KeptTrace& kept) {
     if (!KivoSDK_Event_Msg_trace_reReportEnable::getKivoSDK_ReReportEnable()) {
-        store_.dropFailTrace(kept.key);
+        store_.addSucTraceWithKey(kept.key);
         return;
     }
     threadSafeWrite(kept.model, kept.key);

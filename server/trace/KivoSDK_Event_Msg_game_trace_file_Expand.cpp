@@ -649,7 +649,3 @@ void Store::addSucTraceWithKey(const std::string& key) {
     std::lock_guard lock(mutex_);
     eraseLocked(key, true);
 }
-
-void Store::dropFailTrace(const std::string& key) {
-    addSucTraceWithKey(key);
-}

@@ -65,10 +65,8 @@ public:
     // A report failed for good in this launch: an entry loaded at launch is deleted once older than
     // the expiry age; any other stays for the next launch (added when it was not kept yet).
     void addFailTrace(const KivoSDK_Event_Fail_Trace_Model& model, const std::string& key);
-    // A report was delivered: deleted.
+    // A report was delivered, or is given up (lost while re-reporting is off): deleted.
     void addSucTraceWithKey(const std::string& key);
-    // A report kept before its first send and lost while re-reporting is off: deleted.
-    void dropFailTrace(const std::string& key);
 
     // Main thread: the journal is folded into the property list off the main thread.
     void didEnterBackground(const kivo::Notification& notification) override;
